@@ -1,0 +1,51 @@
+// Starts the program: the application, the media layer and the game window.
+#include <QApplication>
+#include <QIcon>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "shell/fonts.h"
+#include "shell/frm_main.h"
+#include "shell/game.h"
+#include "world/random.h"
+
+namespace {
+
+// Without a display the toolkit would abort with its own messages; say it in one line.
+bool DisplayReachable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0) return true;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((platform == nullptr || *platform == '\0') && wayland != nullptr && *wayland != '\0') return true;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool ok = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!DisplayReachable()) {
+        std::fputs("kodarashi: no display to open a window on; start the game from a desktop session\n", stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kodarashi"));
+    kodarashi::RegisterFontSubstitutions();
+
+    kodarashi::SilentMci mci;
+    kodarashi::ClockRandom random;
+    kodarashi::Game game(mci, random, QCoreApplication::applicationDirPath().toStdString());
+
+    auto frmMain = std::make_unique<kodarashi::FrmMain>(game);
+    frmMain->Form_Load();
+    const int status = QApplication::exec();
+    frmMain.reset();
+    return status;
+}

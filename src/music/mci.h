@@ -1,0 +1,32 @@
+// The media-command interface the game sends its play and stop texts through.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kodarashi {
+
+// Result codes of SendString. The game stores them as text and never acts on
+// them, so a failure only ever means silence.
+enum MciCode : std::uint32_t {
+    kMciOk = 0,
+    kMciUnknownCommand = 1,  // the first word is neither "play" nor "stop"
+    kMciFileNotFound = 2,    // no regular file under that name
+    kMciNotMidi = 3,         // unreadable, too large, or not a Standard MIDI File
+    kMciNoSoundOutput = 4,   // no audio device or no soundfont: the game stays silent
+};
+
+class Mci {
+public:
+    virtual ~Mci() = default;
+    // Must return at once: the game calls it from its only thread.
+    virtual std::uint32_t SendString(std::string_view command) = 0;
+};
+
+// What a machine with no sound output answers: every command fails, nothing sounds.
+class SilentMci final : public Mci {
+public:
+    std::uint32_t SendString(std::string_view) override { return kMciNoSoundOutput; }
+};
+
+}  // namespace kodarashi

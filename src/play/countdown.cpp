@@ -1,0 +1,36 @@
+// One tick lowers the seconds-left caption; below zero the game is lost.
+#include "play/countdown.h"
+
+#include <charconv>
+#include <string>
+
+#include "music/commands.h"
+#include "shell/new_game.h"
+
+namespace kodarashi {
+
+namespace {
+
+// The caption is the countdown's only store; it always holds a whole number.
+long CaptionValue(const std::string& caption) {
+    long value = 0;
+    std::from_chars(caption.data(), caption.data() + caption.size(), value);
+    return value;
+}
+
+}  // namespace
+
+void Timer1_Timer(Game& game) {
+    game.Controls.LblTime = std::to_string(CaptionValue(game.Controls.LblTime) - 1);
+    if (CaptionValue(game.Controls.LblTime) < 0) Lose(game);
+}
+
+void Lose(Game& game) {
+    game.Controls.Timer1Enabled = false;
+    StopMusic(game, "Stop ", "uyworld.mid");
+    PlayMusic(game, "haruumi1.mid");
+    AppendLog(game, "You: Oh no! I am too late! I have failed.");
+    AppendLog(game, "You: My only hope is through Seppuku!");
+}
+
+}  // namespace kodarashi

@@ -1,0 +1,47 @@
+// Dispatches one character code, then checks whether the player stands on the village.
+#include "play/keys.h"
+
+#include "play/talk.h"
+#include "play/view.h"
+#include "play/village.h"
+#include "shell/new_game.h"
+#include "world/map_cells.h"
+
+namespace kodarashi {
+
+namespace {
+
+struct Move {
+    int rowStep;
+    int columnStep;
+    std::uint8_t facing;
+};
+
+void TryMove(Game& game, const Move& move) {
+    GameState& s = game.State;
+    const int row = s.PlayerY + 1 + move.rowStep;
+    const int column = s.PlayerX + 1 + move.columnStep;
+    if (!IsPassable(CodeAt(s.Map, row, column))) return;
+    s.PlayerY = static_cast<std::int16_t>(s.PlayerY + move.rowStep);
+    s.PlayerX = static_cast<std::int16_t>(s.PlayerX + move.columnStep);
+    s.Facing = move.facing;
+    Draw_Position(game);
+}
+
+}  // namespace
+
+void Form_KeyPress(Game& game, std::int16_t KeyAscii) {
+    switch (KeyAscii) {
+        case 56: TryMove(game, {-1, 0, 2}); break;  // "8" up
+        case 50: TryMove(game, {1, 0, 1}); break;   // "2" down
+        case 52: TryMove(game, {0, -1, 3}); break;  // "4" left
+        case 54: TryMove(game, {0, 1, 4}); break;   // "6" right
+        case 13: Init_Game(game); break;
+        case 84:
+        case 116: Talk_To_Others(game); break;
+        default: break;
+    }
+    if (CodeAt(game.State.Map, game.State.PlayerY + 1, game.State.PlayerX + 1) == "U") At_Village(game);
+}
+
+}  // namespace kodarashi

@@ -1,0 +1,12 @@
+// The game window's key handler: moves, new game, talk, and the village check.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/game.h"
+
+namespace kodarashi {
+
+void Form_KeyPress(Game& game, std::int16_t KeyAscii);
+
+}  // namespace kodarashi

@@ -1,0 +1,13 @@
+// Talking to whoever stands directly north of the player.
+#pragma once
+
+#include "shell/game.h"
+
+namespace kodarashi {
+
+inline constexpr std::string_view kGreeting = "You: Konnichiwa! Do you know where I can find the Sacred Scroll?";
+inline constexpr std::string_view kNobodyThere = "Nobody is there to speak! to";
+
+void Talk_To_Others(Game& game);
+
+}  // namespace kodarashi

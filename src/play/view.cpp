@@ -1,0 +1,49 @@
+// The view: 48 map cells around the player, then the player's sprite.
+#include "play/view.h"
+
+#include "world/map_cells.h"
+
+namespace kodarashi {
+
+namespace {
+
+void Paint(Game& game, int dx, int dy, Picture picture) {
+    game.Controls.View[static_cast<std::size_t>(ViewIndex(dx, dy))] = picture;
+    ++game.Controls.ViewPaints;
+}
+
+}  // namespace
+
+void Blue(Game& game) { Paint(game, game.State.ViewDX, game.State.ViewDY, Picture::ImgBlack); }
+
+void Draw_Position(Game& game) {
+    GameState& s = game.State;
+    const int width = static_cast<int>(s.Map[1].size());
+    for (s.ViewDY = -3; s.ViewDY <= 3; ++s.ViewDY) {
+        for (s.ViewDX = -3; s.ViewDX <= 3; ++s.ViewDX) {
+            const int row = s.PlayerY + s.ViewDY + 1;
+            const int column = s.PlayerX + s.ViewDX + 1;
+            if (row < 0 || row > 35 || column < 1 || column > width) {
+                Blue(game);
+                continue;
+            }
+            s.CellCode = CodeAt(s.Map, row, column);
+            if (s.ViewDX == 0 && s.ViewDY == 0) continue;
+            // An unknown code leaves its square as it was.
+            if (const auto picture = PictureOfCode(s.CellCode)) Paint(game, s.ViewDX, s.ViewDY, *picture);
+        }
+    }
+    switch (s.Facing) {
+        case 1: Paint(game, 0, 0, Picture::ImgDownG); break;
+        case 2: Paint(game, 0, 0, Picture::ImgUpG); break;
+        case 3: Paint(game, 0, 0, Picture::ImgLG); break;
+        case 4: Paint(game, 0, 0, Picture::ImgRG); break;
+        default: break;
+    }
+    if (CodeAt(s.Map, s.PlayerY + 1, s.PlayerX + 1) == "N") {
+        s.HasScroll = -1;
+        game.Controls.LblEquip = "Equipment: Scroll";
+    }
+}
+
+}  // namespace kodarashi

@@ -1,0 +1,22 @@
+// The village visit, with or without the scroll.
+#include "play/village.h"
+
+#include "music/commands.h"
+#include "shell/new_game.h"
+
+namespace kodarashi {
+
+void At_Village(Game& game) {
+    if (game.State.HasScroll == -1) {
+        AppendLog(game, "You: Master I have found the Sacred Scroll!");
+        AppendLog(game, "Sensei: Good work! You are truly a worthy Samurai!");
+        StopMusic(game, "Stop ", "uyworld.mid");
+        game.Controls.Timer1Enabled = false;
+        PlayMusic(game, "lnbintro.mid");
+    } else {
+        AppendLog(game, "Sensei: Have you found the scroll yet?");
+        AppendLog(game, "You: Not yet, this is a difficult task.");
+    }
+}
+
+}  // namespace kodarashi

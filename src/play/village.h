@@ -1,0 +1,10 @@
+// The Sensei at the village: a question, or the victory when the scroll is carried.
+#pragma once
+
+#include "shell/game.h"
+
+namespace kodarashi {
+
+void At_Village(Game& game);
+
+}  // namespace kodarashi

@@ -1,0 +1,19 @@
+// Reading one cell of the map by (row, column), the column 1-based.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace kodarashi {
+
+// The one-character code at (row, column), or the empty code for a cell that does not
+// exist: a missing row or a column outside its row reads as nothing, which blocks a move.
+inline std::string_view CodeAt(const std::array<std::string, 101>& map, int row, int column) {
+    if (row < 0 || row >= static_cast<int>(map.size())) return {};
+    const std::string& text = map[static_cast<std::size_t>(row)];
+    if (column < 1 || column > static_cast<int>(text.size())) return {};
+    return std::string_view(text).substr(static_cast<std::size_t>(column - 1), 1);
+}
+
+}  // namespace kodarashi

@@ -1,0 +1,100 @@
+// Hiding the scroll: always exactly one, always on grass, every grass cell equally likely.
+#include "world/scroll_place.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "shell/new_game.h"
+#include "world/map_rows.h"
+
+namespace kodarashi {
+namespace {
+
+using testing::GameFixture;
+using testing::RecordingMci;
+
+std::vector<std::pair<int, int>> ScrollCells(const GameState& s) {
+    std::vector<std::pair<int, int>> cells;
+    for (int row = 0; row <= 100; ++row)
+        for (std::size_t i = 0; i < s.Map[static_cast<std::size_t>(row)].size(); ++i)
+            if (s.Map[static_cast<std::size_t>(row)][i] == 'N') cells.emplace_back(row, static_cast<int>(i) + 1);
+    return cells;
+}
+
+TEST(ScrollPlace, ExactlyOneScrollOnGrassAfterAnyNumberOfNewGames) {
+    RecordingMci mci;
+    ClockRandom random;
+    Game game(mci, random, "/x");
+    for (int i = 0; i < 300; ++i) {
+        Init_Game(game);
+        const auto cells = ScrollCells(game.State);
+        ASSERT_EQ(cells.size(), 1u);
+        const auto [row, column] = cells[0];
+        EXPECT_EQ(MapRows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - 1)], '6');
+        EXPECT_TRUE(row >= 4 && row <= 31 && column >= 5 && column <= 42);
+    }
+}
+
+TEST(ScrollPlace, DrawsTheColumnFirstAndReseedsBeforeEveryAttempt) {
+    GameFixture f;
+    Init_Game(f.game);
+    for (std::size_t r = 0; r < MapRows.size(); ++r) f.game.State.Map[r] = MapRows[r];
+    f.random.reseeds = 0;
+    f.random.draws = 0;
+    // Attempt 1: column 1 (sea); attempt 2: row 35 (sea); attempt 3: row 7, column 6 (grass).
+    f.random.values = {0.0, 0.5, 0.5, 0.99999, 5.5 / 46, 6.5 / 35};
+    Scroll_Place(f.game);
+    EXPECT_EQ(f.random.reseeds, 3);
+    EXPECT_EQ(f.random.draws, 6);
+    EXPECT_EQ(ScrollCells(f.game.State), (std::vector<std::pair<int, int>>{{7, 6}}));
+    EXPECT_EQ(f.game.State.Map[7].size(), 46u);
+}
+
+TEST(ScrollPlace, RowZeroIsNeverDrawnAndEveryGrassCellCanBe) {
+    GameFixture f;
+    int grass = 0;
+    for (int row = 1; row <= 35; ++row) {
+        for (int column = 1; column <= 46; ++column) {
+            if (MapRows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - 1)] != '6') continue;
+            ++grass;
+            for (std::size_t r = 0; r < MapRows.size(); ++r) f.game.State.Map[r] = MapRows[r];
+            f.random.values = {(column - 1 + 0.5) / 46, (row - 1 + 0.5) / 35};
+            Scroll_Place(f.game);
+            ASSERT_EQ(ScrollCells(f.game.State), (std::vector<std::pair<int, int>>{{row, column}}));
+        }
+    }
+    EXPECT_EQ(grass, 750);
+    // The lowest row draw lands on row 1, open sea: the attempt is retried.
+    for (std::size_t r = 0; r < MapRows.size(); ++r) f.game.State.Map[r] = MapRows[r];
+    f.random.values = {10.5 / 46, 0.0, 10.5 / 46, 5.5 / 35};
+    f.random.reseeds = 0;
+    Scroll_Place(f.game);
+    EXPECT_EQ(f.random.reseeds, 2);
+    EXPECT_EQ(ScrollCells(f.game.State), (std::vector<std::pair<int, int>>{{6, 11}}));
+}
+
+TEST(ScrollPlace, RealDrawsAreUniformOverTheGrassCells) {
+    RecordingMci mci;
+    ClockRandom random;
+    Game game(mci, random, "/x");
+    for (std::size_t r = 0; r < MapRows.size(); ++r) game.State.Map[r] = MapRows[r];
+    std::map<std::pair<int, int>, int> counts;
+    const int placements = 75000;
+    for (int i = 0; i < placements; ++i) {
+        Scroll_Place(game);
+        const auto cells = ScrollCells(game.State);
+        ASSERT_EQ(cells.size(), 1u);
+        ++counts[cells[0]];
+        game.State.Map[static_cast<std::size_t>(cells[0].first)][static_cast<std::size_t>(cells[0].second - 1)] = '6';
+    }
+    ASSERT_EQ(counts.size(), 750u);
+    const double expected = placements / 750.0;
+    double chi2 = 0;
+    for (const auto& [cell, n] : counts) chi2 += (n - expected) * (n - expected) / expected;
+    // 749 degrees of freedom: mean 749, deviation 38.7; 960 is beyond 5 deviations.
+    EXPECT_LT(chi2, 960.0);
+    EXPECT_GT(chi2, 560.0);  // too even is as suspect as too uneven
+}
+
+}  // namespace
+}  // namespace kodarashi
