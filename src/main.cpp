@@ -1,4 +1,4 @@
-// Starts the program: the application, the media layer and the game window.
+// Starts the program: the application, the media layer and the title window.
 #include <QApplication>
 #include <QIcon>
 
@@ -9,8 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#include "music/fluid_mci.h"
 #include "shell/fonts.h"
 #include "shell/frm_main.h"
+#include "shell/frm_splash.h"
 #include "shell/game.h"
 #include "world/random.h"
 
@@ -37,15 +39,30 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kodarashi"));
+    QApplication::setDesktopFileName(QStringLiteral("kodarashi"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon.xpm")));
+    // The windows decide when the run ends: the title window's close box ends it, but its
+    // own unloading on the click must not.
+    QApplication::setQuitOnLastWindowClosed(false);
     kodarashi::RegisterFontSubstitutions();
 
-    kodarashi::SilentMci mci;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    kodarashi::FluidMci mci(programDir.toStdString());
     kodarashi::ClockRandom random;
-    kodarashi::Game game(mci, random, QCoreApplication::applicationDirPath().toStdString());
+    kodarashi::Game game(mci, random, programDir.toStdString());
 
-    auto frmMain = std::make_unique<kodarashi::FrmMain>(game);
-    frmMain->Form_Load();
+    std::unique_ptr<kodarashi::FrmMain> frmMain;
+    kodarashi::FrmSplash frmSplash(
+        game,
+        [&]() {
+            frmMain = std::make_unique<kodarashi::FrmMain>(game);
+            frmMain->Form_Load();
+            return frmMain.get();
+        },
+        [] { QCoreApplication::quit(); });
+    frmSplash.Form_Load();
+    frmSplash.show();
     const int status = QApplication::exec();
-    frmMain.reset();
+    frmMain.reset();  // the game window's release sends its last stop command
     return status;
 }

@@ -2,6 +2,7 @@
 #include "shell/frm_main.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -252,6 +253,8 @@ void FrmMain::closeEvent(QCloseEvent* e) {
     timer1_.stop();
     timer2_.stop();
     e->accept();
+    // The game window is the program's last window: closing it ends the run.
+    QCoreApplication::quit();
 }
 
 }  // namespace kodarashi

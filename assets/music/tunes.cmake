@@ -1,0 +1,80 @@
+# Builds the four game tunes from ABC into MIDI beside the executable, installs them, and adds their test.
+#
+# This file does two jobs. Included from the top-level CMakeLists it sets up the
+# build; run as `cmake -P tunes.cmake` it is the quiet wrapper around abc2midi
+# that the build calls for each tune (abc2midi chatters on stdout and exits 0
+# even on errors, so its output has to be read to know whether it worked).
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  # Wrapper mode: -DABC2MIDI=... -DIN=... -DOUT=...
+  get_filename_component(_out_dir "${OUT}" DIRECTORY)
+  file(MAKE_DIRECTORY "${_out_dir}")
+  file(REMOVE "${OUT}")
+  execute_process(
+    COMMAND "${ABC2MIDI}" "${IN}" -o "${OUT}"
+    RESULT_VARIABLE _rc
+    OUTPUT_VARIABLE _log
+    ERROR_VARIABLE _log)
+  if(NOT _rc EQUAL 0 OR _log MATCHES "(^|\n)Error" OR NOT EXISTS "${OUT}")
+    # Leave no half-written file behind, or the next build would think it is done.
+    file(REMOVE "${OUT}")
+    message(FATAL_ERROR "abc2midi failed on ${IN} (exit ${_rc}):\n${_log}")
+  endif()
+  if(_log MATCHES "(^|\n)Warning")
+    # A warning usually means a bar or a voice of the wrong length: say so, but build on.
+    message(WARNING "abc2midi warned on ${IN}:\n${_log}")
+  endif()
+  return()
+endif()
+
+find_program(KODARASHI_ABC2MIDI abc2midi)
+if(NOT KODARASHI_ABC2MIDI)
+  message(FATAL_ERROR
+    "abc2midi was not found; it turns the game's music from ABC into MIDI. "
+    "Install it (Debian package 'abcmidi') or set KODARASHI_ABC2MIDI to its path.")
+endif()
+
+if(NOT DEFINED KODARASHI_INSTALL_LIBDIR OR KODARASHI_INSTALL_LIBDIR STREQUAL "")
+  set(KODARASHI_INSTALL_LIBDIR lib/kodarashi)
+endif()
+
+set(KODARASHI_TUNES_DIR "${CMAKE_BINARY_DIR}/bin")
+
+# source stem -> file name the game asks for
+set(_kodarashi_tunes
+  title   kungfu
+  world   uyworld
+  victory lnbintro
+  defeat  haruumi1)
+
+set(_kodarashi_tune_files)
+while(_kodarashi_tunes)
+  list(POP_FRONT _kodarashi_tunes _abc _mid)
+  set(_in "${CMAKE_CURRENT_LIST_DIR}/${_abc}.abc")
+  set(_out "${KODARASHI_TUNES_DIR}/${_mid}.mid")
+  add_custom_command(
+    OUTPUT "${_out}"
+    COMMAND "${CMAKE_COMMAND}"
+      "-DABC2MIDI=${KODARASHI_ABC2MIDI}" "-DIN=${_in}" "-DOUT=${_out}"
+      -P "${CMAKE_CURRENT_LIST_FILE}"
+    DEPENDS "${_in}" "${CMAKE_CURRENT_LIST_FILE}"
+    COMMENT "Building tune ${_mid}.mid"
+    VERBATIM)
+  list(APPEND _kodarashi_tune_files "${_out}")
+endwhile()
+
+add_custom_target(kodarashi_tunes ALL DEPENDS ${_kodarashi_tune_files})
+add_dependencies(kodarashi kodarashi_tunes)
+
+install(FILES ${_kodarashi_tune_files} DESTINATION "${KODARASHI_INSTALL_LIBDIR}")
+
+if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+  include(GoogleTest)
+  add_executable(tunes_test "${CMAKE_CURRENT_LIST_DIR}/../../tests/music/tunes_test.cpp")
+  target_compile_features(tunes_test PRIVATE cxx_std_20)
+  target_compile_definitions(tunes_test PRIVATE "KODARASHI_TUNES_DIR=\"${KODARASHI_TUNES_DIR}\"")
+  target_link_libraries(tunes_test PRIVATE GTest::gtest_main)
+  # The test reads the built tunes, so building it must build them first.
+  add_dependencies(tunes_test kodarashi_tunes)
+  gtest_discover_tests(tunes_test DISCOVERY_MODE PRE_TEST)
+endif()

@@ -1,0 +1,57 @@
+# Installing like any Linux game: the program and its tunes in one folder, a launcher on
+# PATH, desktop entry, AppStream data, icons, man page; and the .deb built from that.
+include(GNUInstallDirs)
+
+set(KODARASHI_ICON_SOURCE ${PROJECT_SOURCE_DIR}/assets/pictures/icon.xpm)
+add_executable(icon_png tools/icon_png.cpp)
+target_link_libraries(icon_png PRIVATE Qt6::Gui)
+set_target_properties(icon_png PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+set(KODARASHI_ICONS)
+foreach(size 32 48 128)
+  set(png ${CMAKE_BINARY_DIR}/icons/${size}/kodarashi.png)
+  add_custom_command(OUTPUT ${png}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:icon_png> ${KODARASHI_ICON_SOURCE} ${size} ${png}
+    DEPENDS icon_png ${KODARASHI_ICON_SOURCE} COMMENT "Icon ${size}x${size}" VERBATIM)
+  list(APPEND KODARASHI_ICONS ${png})
+  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(kodarashi_icons ALL DEPENDS ${KODARASHI_ICONS})
+
+# The launcher is a link: the program finds its tunes beside its real path.
+install(CODE "
+  set(bindir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(MAKE_DIRECTORY \"\${bindir}\")
+  file(CREATE_LINK ../${KODARASHI_INSTALL_LIBDIR}/kodarashi \"\${bindir}/kodarashi\" SYMBOLIC)
+")
+install(FILES packaging/kodarashi.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES packaging/org.kodarashi.Kodarashi.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+find_program(GZIP gzip REQUIRED)
+set(KODARASHI_MAN ${CMAKE_BINARY_DIR}/packaging/kodarashi.6.gz)
+set(KODARASHI_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+add_custom_command(OUTPUT ${KODARASHI_MAN} ${KODARASHI_CHANGELOG}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND sh -c "${GZIP} -9n < '${PROJECT_SOURCE_DIR}/packaging/kodarashi.6' > '${KODARASHI_MAN}'"
+  COMMAND sh -c "${GZIP} -9n < '${PROJECT_SOURCE_DIR}/packaging/changelog' > '${KODARASHI_CHANGELOG}'"
+  DEPENDS packaging/kodarashi.6 packaging/changelog VERBATIM)
+add_custom_target(kodarashi_docs ALL DEPENDS ${KODARASHI_MAN} ${KODARASHI_CHANGELOG})
+install(FILES ${KODARASHI_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES packaging/copyright ${KODARASHI_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kodarashi)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "The Kodarashi developers <dev@kodarashi.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "island adventure: find the sacred scroll before time runs out")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "island adventure: find the sacred scroll before time runs out
+ Your Sensei has fallen ill. Search the island for the sacred scroll and carry
+ it back to the village before the hundred-second countdown runs out.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the linker cannot see: the toolkit's platform plugins, the faces and the soundfont.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "qt6-qpa-plugins, fonts-comic-neue, fonts-liberation2, fonts-liberation, timgm6mb-soundfont | fluid-soundfont-gm")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)
