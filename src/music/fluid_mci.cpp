@@ -1,0 +1,444 @@
+// The game's media commands played through FluidSynth: the default Mci of the program.
+#include "music/fluid_mci.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+#include <fluidsynth.h>
+#include <glib.h>
+#include <sys/stat.h>
+
+#include "music/command_text.h"
+
+namespace kodarashi {
+namespace {
+
+// How often the worker looks for tunes that have finished, while any sound.
+constexpr auto kReapInterval = std::chrono::milliseconds(100);
+
+void DropFluidLog(int, const char*, void*) {}
+void DropAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void DropGLibLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// The game must never write to the terminal, and these libraries all print
+// their complaints (no device, no server, ...) to stderr by default.
+void SilenceLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+            fluid_set_log_function(level, DropFluidLog, nullptr);
+        }
+        snd_lib_error_set_handler(DropAlsaError);
+        g_log_set_default_handler(DropGLibLog, nullptr);
+    });
+}
+
+// FluidSynth prepares soundfont samples in OpenMP loops, whose idle threads
+// then spin on every core for a while after each load. Loads happen on the
+// worker, off the game's way, so one thread is plenty. Looked up at run time:
+// a FluidSynth built without OpenMP has nothing to limit.
+void LimitOpenMpToThisThread() {
+    using SetThreads = void (*)(int);
+    if (void* symbol = ::dlsym(RTLD_DEFAULT, "omp_set_num_threads")) reinterpret_cast<SetThreads>(symbol)(1);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string CurrentDir() {
+    std::error_code error;
+    std::filesystem::path dir = std::filesystem::current_path(error);
+    return error ? std::string(".") : dir.string();
+}
+
+struct Tune {
+    std::string key;  // resolved path
+    fluid_synth_t* synth = nullptr;
+    fluid_player_t* player = nullptr;
+};
+
+// The player reports done only once its last notes and their reverb have
+// died away, so a done tune can go at once.
+bool HasEnded(const Tune& tune) { return fluid_player_get_status(tune.player) == FLUID_PLAYER_DONE; }
+
+struct Command {
+    MediaVerb verb = MediaVerb::kPlay;
+    std::vector<std::string> keys;     // play: the one path; stop: every place it may be
+    std::vector<unsigned char> bytes;  // play: the whole, checked file
+};
+
+}  // namespace
+
+struct FluidMci::Impl {
+    explicit Impl(FluidMciOptions opts) : options(std::move(opts)) {
+        std::error_code error;
+        std::filesystem::path dir = std::filesystem::absolute(options.programDir, error);
+        programDir = error ? options.programDir.string() : dir.string();
+    }
+
+    // --- calling thread ---
+
+    std::uint32_t Send(std::string_view text) {
+        const std::optional<MediaCommand> command = ParseMediaCommand(text);
+        if (!command) return kMciUnknownCommand;
+        std::vector<std::string> paths = CandidatePaths(*command, CurrentDir(), programDir);
+
+        if (command->verb == MediaVerb::kStop) {
+            if (!noSound.load()) Enqueue(Command{MediaVerb::kStop, std::move(paths), {}});
+            return kMciOk;
+        }
+        if (noSound.load()) return kMciNoSoundOutput;
+
+        for (std::string& path : paths) {
+            TuneFile file = ReadTuneFile(path, options.maxFileBytes);
+            if (file.status == TuneFileStatus::kMissing) continue;
+            if (file.status != TuneFileStatus::kOk) return kMciNotMidi;
+            Enqueue(Command{MediaVerb::kPlay, {std::move(path)}, std::move(file.bytes)});
+            return kMciOk;
+        }
+        return kMciFileNotFound;
+    }
+
+    void Enqueue(Command command) {
+        {
+            std::lock_guard lock(queueMutex);
+            if (quitting || workerGone) return;
+            queue.push_back(std::move(command));
+            ++queued;
+        }
+        queueCv.notify_one();
+    }
+
+    void WaitIdle() {
+        std::unique_lock lock(queueMutex);
+        const std::uint64_t target = queued;
+        idleCv.wait(lock, [&] { return handled >= target || workerGone; });
+    }
+
+    void Render(std::span<float> left, std::span<float> right) {
+        const std::size_t frames = std::min(left.size(), right.size());
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        if (deviceOpen.load()) return;  // the audio thread owns the timeline then
+        float* out[2] = {left.data(), right.data()};
+        // fluid_synth_process takes an int count; render in slices.
+        constexpr std::size_t kSlice = 1 << 16;
+        for (std::size_t done = 0; done < frames; done += kSlice) {
+            const int n = static_cast<int>(std::min(kSlice, frames - done));
+            float* slice[2] = {out[0] + done, out[1] + done};
+            Mix(this, n, 0, nullptr, 2, slice);
+        }
+    }
+
+    // --- audio thread (or RenderOffline) ---
+
+    // The drivers hand zeroed buffers; every sounding tune's synthesizer adds
+    // into them, its reverb and chorus folded into the same two channels.
+    static int Mix(void* data, int len, int /*nfx*/, float* /*fx*/[], int nout, float* out[]) {
+        auto* self = static_cast<Impl*>(data);
+        if (nout < 2 || len <= 0) return FLUID_OK;
+        float* dry[2] = {out[0], out[1]};
+        float* effects[4] = {out[0], out[1], out[0], out[1]};
+        std::lock_guard lock(self->mixMutex);
+        for (fluid_synth_t* synth : self->mixing) fluid_synth_process(synth, len, 4, effects, 2, dry);
+        return FLUID_OK;
+    }
+
+    // --- worker thread ---
+
+    void Run() {
+        LimitOpenMpToThisThread();
+        Start();
+        std::unique_lock lock(queueMutex);
+        ++handled;  // the start-up counts as the first command
+        idleCv.notify_all();
+        for (;;) {
+            if (queue.empty() && !quitting) {
+                if (tunes.empty()) {
+                    queueCv.wait(lock, [&] { return quitting || !queue.empty(); });
+                } else {
+                    queueCv.wait_for(lock, kReapInterval, [&] { return quitting || !queue.empty(); });
+                }
+            }
+            if (quitting) break;
+            std::deque<Command> batch;
+            batch.swap(queue);
+            lock.unlock();
+            for (Command& command : batch) {
+                if (Quitting()) break;  // the game is closing: leave the rest
+                Handle(command);
+            }
+            Reap();
+            lock.lock();
+            handled += batch.size();
+            idleCv.notify_all();
+        }
+        lock.unlock();
+        Teardown();
+        lock.lock();
+        workerGone = true;
+        idleCv.notify_all();
+    }
+
+    bool Quitting() {
+        std::lock_guard lock(queueMutex);
+        return quitting;
+    }
+
+    void Start() {
+        settings = new_fluid_settings();
+        if (settings == nullptr) {
+            noSound = true;
+            return;
+        }
+        fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
+        fluid_settings_setint(settings, "synth.lock-memory", 0);
+        // Larger periods: the default 64 frames costs a sizeable share of a core.
+        fluid_settings_setint(settings, "audio.period-size", 512);
+        fluid_settings_setint(settings, "audio.periods", 4);
+        if (!options.alsaDevice.empty()) {
+            fluid_settings_setstr(settings, "audio.alsa.device", options.alsaDevice.c_str());
+        }
+        fluid_settings_setint(settings, "synth.cpu-cores", 1);
+        fluid_settings_setint(settings, "synth.threadsafe-api", 1);
+        fluid_settings_setint(settings, "synth.polyphony", 128);
+        fluid_settings_setint(settings, "synth.reverb.active", 1);
+        fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
+        fluid_settings_setnum(settings, "synth.reverb.damp", 0.4);
+        fluid_settings_setnum(settings, "synth.reverb.level", 0.35);
+        fluid_settings_setint(settings, "synth.chorus.active", 1);
+        fluid_settings_setnum(settings, "synth.chorus.level", 0.8);
+        fluid_settings_setnum(settings, "synth.chorus.depth", 4.0);
+        // Tunes follow the rendered samples, so a player only moves while its
+        // synthesizer is mixed.
+        fluid_settings_setstr(settings, "player.timing-source", "sample");
+
+        if (options.audioOutput) {
+            OpenDevice();
+            if (driver == nullptr) {
+                noSound = true;
+                return;
+            }
+        }
+        LoadSoundfont();
+        if (keeper == nullptr) {
+            noSound = true;
+            if (driver != nullptr) {
+                delete_fluid_audio_driver(driver);
+                driver = nullptr;
+                deviceOpen = false;
+            }
+        }
+    }
+
+    void OpenDevice() {
+        std::vector<std::string> builtIn;
+        fluid_settings_foreach_option(settings, "audio.driver", &builtIn,
+                                      [](void* data, const char*, const char* option) {
+                                          static_cast<std::vector<std::string>*>(data)->push_back(option);
+                                      });
+        for (const std::string& name : options.audioDrivers) {
+            if (Quitting()) return;
+            if (std::find(builtIn.begin(), builtIn.end(), name) == builtIn.end()) continue;
+            fluid_settings_setstr(settings, "audio.driver", name.c_str());
+            // Set first: the driver's thread may call Mix before this returns.
+            deviceOpen = true;
+            driver = new_fluid_audio_driver2(settings, &Impl::Mix, this);
+            if (driver != nullptr) return;
+            deviceOpen = false;
+        }
+    }
+
+    // The soundfont stays loaded in a synthesizer that never plays, so its
+    // samples stay in FluidSynth's sample cache and each tune's own
+    // synthesizer shares them instead of reading the file again.
+    void LoadSoundfont() {
+        for (const std::string& path : options.soundfonts) {
+            if (Quitting()) return;
+            if (!IsRegularFile(path)) continue;
+            fluid_synth_t* synth = new_fluid_synth(settings);
+            if (synth == nullptr) continue;
+            if (fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) {
+                keeper = synth;
+                soundfont = path;
+                return;
+            }
+            delete_fluid_synth(synth);
+        }
+    }
+
+    void Handle(Command& command) {
+        if (noSound.load()) return;
+        if (command.verb == MediaVerb::kStop) {
+            Stop(command.keys);
+        } else {
+            Play(command.keys.front(), command.bytes);
+        }
+    }
+
+    void Play(const std::string& key, const std::vector<unsigned char>& bytes) {
+        const auto same = std::find_if(tunes.begin(), tunes.end(), [&](const auto& tune) { return tune->key == key; });
+        if (same != tunes.end()) {
+            if (!HasEnded(**same)) return;  // still sounding: let it go on
+            Retire(**same);
+            tunes.erase(same);
+        }
+        auto tune = std::make_unique<Tune>();
+        tune->key = key;
+        tune->synth = new_fluid_synth(settings);
+        if (tune->synth == nullptr) return;
+        if (fluid_synth_sfload(tune->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+            delete_fluid_synth(tune->synth);
+            return;
+        }
+        tune->player = new_fluid_player(tune->synth);
+        if (tune->player == nullptr || fluid_player_add_mem(tune->player, bytes.data(), bytes.size()) != FLUID_OK ||
+            fluid_player_play(tune->player) != FLUID_OK) {
+            if (tune->player != nullptr) delete_fluid_player(tune->player);
+            delete_fluid_synth(tune->synth);
+            return;
+        }
+        {
+            const std::unique_lock lock = LockMixFromWorker();
+            mixing.push_back(tune->synth);
+        }
+        tunes.push_back(std::move(tune));
+    }
+
+    void Stop(const std::vector<std::string>& keys) {
+        std::erase_if(tunes, [&](const std::unique_ptr<Tune>& tune) {
+            if (std::find(keys.begin(), keys.end(), tune->key) == keys.end()) return false;
+            Retire(*tune);
+            return true;
+        });
+    }
+
+    void Reap() {
+        std::erase_if(tunes, [&](const std::unique_ptr<Tune>& tune) {
+            if (!HasEnded(*tune)) return false;
+            Retire(*tune);
+            return true;
+        });
+    }
+
+    // The audio thread takes the lock again right after letting it go; a
+    // sleeping waiter could miss every gap, so the worker keeps trying.
+    std::unique_lock<std::mutex> LockMixFromWorker() {
+        std::unique_lock lock(mixMutex, std::try_to_lock);
+        while (!lock.owns_lock()) {
+            std::this_thread::yield();
+            lock.try_lock();
+        }
+        return lock;
+    }
+
+    // Out of the mix first: once the audio thread can no longer reach the
+    // synthesizer, its player (driven from inside the mixing) may be deleted.
+    void Retire(Tune& tune) {
+        {
+            const std::unique_lock lock = LockMixFromWorker();
+            std::erase(mixing, tune.synth);
+        }
+        delete_fluid_player(tune.player);
+        delete_fluid_synth(tune.synth);
+        tune.player = nullptr;
+        tune.synth = nullptr;
+    }
+
+    // Driver first: deleting a player while the audio thread may still run
+    // its synthesizer crashes that thread.
+    void Teardown() {
+        if (driver != nullptr) delete_fluid_audio_driver(driver);
+        driver = nullptr;
+        deviceOpen = false;
+        {
+            std::lock_guard lock(mixMutex);
+            mixing.clear();
+        }
+        for (auto& tune : tunes) delete_fluid_player(tune->player);
+        for (auto& tune : tunes) delete_fluid_synth(tune->synth);
+        tunes.clear();
+        if (keeper != nullptr) delete_fluid_synth(keeper);
+        keeper = nullptr;
+        if (settings != nullptr) delete_fluid_settings(settings);
+        settings = nullptr;
+    }
+
+    const FluidMciOptions options;
+    std::string programDir;
+    std::atomic<bool> noSound{false};
+    std::atomic<bool> deviceOpen{false};
+
+    std::mutex queueMutex;
+    std::condition_variable queueCv;  // wakes the worker
+    std::condition_variable idleCv;   // wakes WaitIdle
+    std::deque<Command> queue;
+    std::uint64_t queued = 1;  // the start-up is queued from the beginning
+    std::uint64_t handled = 0;
+    bool quitting = false;
+    bool workerGone = false;
+
+    // Touched by the worker only.
+    fluid_settings_t* settings = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    fluid_synth_t* keeper = nullptr;
+    std::string soundfont;
+    std::vector<std::unique_ptr<Tune>> tunes;
+
+    // The synthesizers the audio thread mixes; the worker changes the list.
+    std::mutex mixMutex;
+    std::vector<fluid_synth_t*> mixing;
+
+    std::thread worker;
+};
+
+namespace {
+
+FluidMciOptions WithProgramDir(const std::filesystem::path& programDir) {
+    FluidMciOptions options;
+    options.programDir = programDir;
+    return options;
+}
+
+}  // namespace
+
+FluidMci::FluidMci(const std::filesystem::path& programDir) : FluidMci(WithProgramDir(programDir)) {}
+
+FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+    SilenceLibraries();
+    try {
+        impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
+    } catch (const std::system_error&) {
+        // No thread, no music: the game goes on silent.
+        impl_->noSound = true;
+        impl_->workerGone = true;
+    }
+}
+
+FluidMci::~FluidMci() {
+    {
+        std::lock_guard lock(impl_->queueMutex);
+        impl_->quitting = true;
+    }
+    impl_->queueCv.notify_all();
+    if (impl_->worker.joinable()) impl_->worker.join();
+}
+
+std::uint32_t FluidMci::SendString(std::string_view command) { return impl_->Send(command); }
+
+void FluidMci::RenderOffline(std::span<float> left, std::span<float> right) { impl_->Render(left, right); }
+
+void FluidMci::WaitIdle() { impl_->WaitIdle(); }
+
+}  // namespace kodarashi
