@@ -30,6 +30,16 @@ bool DisplayReachable() {
     return ok;
 }
 
+// The game reports nothing of its own; the toolkit's remarks about the session (a missing
+// runtime folder, an unusual input device) are not the player's business either.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs(message.toLocal8Bit().constData(), stderr);
+        std::fputc('\n', stderr);
+        std::abort();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,6 +47,7 @@ int main(int argc, char** argv) {
         std::fputs("kodarashi: no display to open a window on; start the game from a desktop session\n", stderr);
         return 1;
     }
+    qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kodarashi"));
     QApplication::setDesktopFileName(QStringLiteral("kodarashi"));
