@@ -20,9 +20,9 @@ int main(int argc, char** argv) {
     // Pixel art only survives whole-number scaling: scale by the largest whole factor that
     // fits, then centre it on a transparent canvas of the size asked for.
     const int factor = size / icon.width();
-    const QImage scaled = icon.convertToFormat(QImage::Format_ARGB32)
-                              .scaled(icon.width() * factor, icon.height() * factor, Qt::IgnoreAspectRatio,
-                                      Qt::FastTransformation);
+    const QImage scaled =
+        icon.convertToFormat(QImage::Format_ARGB32)
+            .scaled(icon.width() * factor, icon.height() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     QImage canvas(size, size, QImage::Format_ARGB32);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
         for (int y = 0; y < argb.height(); ++y)
             for (int x = 0; x < argb.width(); ++x)
-                if (qAlpha(argb.pixel(x, y)) != 255) return Fail("has transparent pixels; pictures must be opaque", argv[1]);
+                if (qAlpha(argb.pixel(x, y)) != 255)
+                    return Fail("has transparent pixels; pictures must be opaque", argv[1]);
     }
     const QImage image = source.convertToFormat(QImage::Format_RGB32);
 

@@ -61,8 +61,8 @@ FrmMain::FrmMain(Game& game) : game_(game) {
                           DesignFont("Comic Sans MS", 17.25, false), Qt::black);
     label1_ = MakeLabel(this, "Label1", {368, 216, 65, 33}, "Seconds Left", DesignFont("MS Sans Serif", 9.75, true),
                         QColor(0, 0, 255));
-    lblTime_ = MakeLabel(this, "LblTime", {440, 208, 57, 41}, "100", DesignFont("Comic Sans MS", 18, true),
-                         QColor(0, 0, 255));
+    lblTime_ =
+        MakeLabel(this, "LblTime", {440, 208, 57, 41}, "100", DesignFont("Comic Sans MS", 18, true), QColor(0, 0, 255));
     lblTime_->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblTime_->setLineWidth(1);
     // The key help is one line 225 pixels wide; the regular stand-in face would wrap its end

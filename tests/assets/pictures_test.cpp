@@ -20,7 +20,9 @@ QByteArray Bytes(std::string_view file) {
     return gif.readAll();
 }
 
-int Word(const QByteArray& b, int at) { return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8; }
+int Word(const QByteArray& b, int at) {
+    return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
 
 // Walks the blocks of a GIF and fails unless it is one opaque 32x32 frame with a 256-entry
 // global colour table and nothing else: no extension block, no local table.
@@ -64,7 +66,9 @@ TEST(Pictures, TheTitlePictureHasTheSameForm) {
     ExpectGifForm(title, 300, 200, "title");
 }
 
-QImage Image(Picture p) { return Pictures()[static_cast<std::size_t>(p)].toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Image(Picture p) {
+    return Pictures()[static_cast<std::size_t>(p)].toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 constexpr QRgb kGrass = qRgb(0, 171, 0);
 constexpr QRgb kSea = qRgb(0, 0, 171);
@@ -77,10 +81,11 @@ TEST(Pictures, PlainGrassAndSeaAreOneColourAndFiguresStandOnThatGrass) {
             ASSERT_EQ(sea.pixel(x, y), kSea);
         }
     }
-    const Picture onGrass[] = {Picture::ImgBush,  Picture::ImgForest, Picture::ImgGuy1, Picture::ImgGuy2,
-                               Picture::ImgGuy3,  Picture::ImgGuy4,   Picture::ImgGuy5, Picture::ImgScroll,
-                               Picture::ImgSign,  Picture::ImgSkull,  Picture::ImgTori, Picture::IMgVillage,
-                               Picture::ImgMountain, Picture::ImgDownG, Picture::ImgUpG, Picture::ImgLG, Picture::ImgRG};
+    const Picture onGrass[] = {Picture::ImgBush,     Picture::ImgForest, Picture::ImgGuy1, Picture::ImgGuy2,
+                               Picture::ImgGuy3,     Picture::ImgGuy4,   Picture::ImgGuy5, Picture::ImgScroll,
+                               Picture::ImgSign,     Picture::ImgSkull,  Picture::ImgTori, Picture::IMgVillage,
+                               Picture::ImgMountain, Picture::ImgDownG,  Picture::ImgUpG,  Picture::ImgLG,
+                               Picture::ImgRG};
     for (const Picture p : onGrass) {
         const QImage image = Image(p);
         for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)})

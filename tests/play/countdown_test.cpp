@@ -13,7 +13,8 @@ namespace {
 using testing::GameFixture;
 
 const std::string kLoseLines = "You: Oh no! I am too late! I have failed.\r\nYou: My only hope is through Seppuku!\r\n";
-const std::vector<std::string> kLoseCommands = {"Stop /opt/kodarashi\\uyworld.mid", "play /opt/kodarashi\\haruumi1.mid"};
+const std::vector<std::string> kLoseCommands = {"Stop /opt/kodarashi\\uyworld.mid",
+                                                "play /opt/kodarashi\\haruumi1.mid"};
 
 TEST(Timer1Timer, CountsDownToZeroWithoutLosing) {
     GameFixture f;
@@ -61,7 +62,8 @@ TEST(Timer1Timer, EnterAtZeroAndAfterADefeatRestartsFromAHundredSilently) {
     EXPECT_EQ(f.game.State.CurrentTune, "haruumi1.mid");
     // A second defeat in the same run sends the same pair again.
     for (int i = 0; i < 101; ++i) Timer1_Timer(f.game);
-    EXPECT_EQ(f.mci.commands, (std::vector<std::string>{kLoseCommands[0], kLoseCommands[1], kLoseCommands[0], kLoseCommands[1]}));
+    EXPECT_EQ(f.mci.commands,
+              (std::vector<std::string>{kLoseCommands[0], kLoseCommands[1], kLoseCommands[0], kLoseCommands[1]}));
     EXPECT_TRUE(f.game.Controls.TxtText.ends_with(kLoseLines));
     EXPECT_EQ(f.game.Controls.TxtText.find(kLoseLines), f.game.Controls.TxtText.rfind(kLoseLines));
 }

@@ -15,7 +15,8 @@ namespace {
 
 using testing::GameFixture;
 
-const std::string kVillageLines = "Sensei: Have you found the scroll yet?\r\nYou: Not yet, this is a difficult task.\r\n";
+const std::string kVillageLines =
+    "Sensei: Have you found the scroll yet?\r\nYou: Not yet, this is a difficult task.\r\n";
 
 struct MoveCase {
     char key;

@@ -13,14 +13,14 @@ namespace {
 using testing::GameFixture;
 
 struct TalkCase {
-    int row, column;  // the player's cell
+    int row, column;          // the player's cell
     std::string_view prefix;  // empty: nobody there
 };
 
 TEST(TalkToOthers, AnswersFromTheCellNorthOfThePlayer) {
     const TalkCase cases[] = {
-        {23, 6, "Haji:"},     {28, 32, "Mail-Man Dan:"}, {17, 40, "Nezumi:"},        {12, 29, "Shinji:"},
-        {5, 25, "Cocoa:"},    {23, 11, "The Sign Reads:"}, {22, 7, ""} /* beside Haji */, {24, 6, ""} /* two below */,
+        {23, 6, "Haji:"},  {28, 32, "Mail-Man Dan:"},   {17, 40, "Nezumi:"},           {12, 29, "Shinji:"},
+        {5, 25, "Cocoa:"}, {23, 11, "The Sign Reads:"}, {22, 7, ""} /* beside Haji */, {24, 6, ""} /* two below */,
         {7, 6, ""},  // grass
     };
     for (const auto& c : cases) {
@@ -38,8 +38,8 @@ TEST(TalkToOthers, AnswersFromTheCellNorthOfThePlayer) {
             EXPECT_EQ(added, "Nobody is there to speak! to\r\n") << c.row << "," << c.column;
             EXPECT_EQ(f.random.draws, 0);
         } else {
-            EXPECT_EQ(added, "You: Konnichiwa! Do you know where I can find the Sacred Scroll?\r\n" + std::string(c.prefix) + " " +
-                                 std::string(kHintTexts[3]) + "\r\n");
+            EXPECT_EQ(added, "You: Konnichiwa! Do you know where I can find the Sacred Scroll?\r\n" +
+                                 std::string(c.prefix) + " " + std::string(kHintTexts[3]) + "\r\n");
             EXPECT_EQ(f.random.draws, 1);
         }
         EXPECT_EQ(f.random.reseeds, 1);  // reseeded whether or not anybody answers
@@ -56,7 +56,9 @@ TEST(TalkToOthers, EachDrawNamesOneOfTheTenHintsAndFacingDoesNotMatter) {
         f.game.State.Facing = static_cast<std::uint8_t>(1 + i % 4);
         f.random.values = {(i - 1) / 10.0 + (i == 10 ? 0.0999999 : 0.0)};
         Talk_To_Others(f.game);
-        EXPECT_TRUE(f.game.Controls.TxtText.ends_with("Haji: " + std::string(kHintTexts[static_cast<std::size_t>(i - 1)]) + "\r\n")) << i;
+        EXPECT_TRUE(f.game.Controls.TxtText.ends_with(
+            "Haji: " + std::string(kHintTexts[static_cast<std::size_t>(i - 1)]) + "\r\n"))
+            << i;
     }
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 using testing::GameFixture;
 
-const std::string kWinLines = "You: Master I have found the Sacred Scroll!\r\nSensei: Good work! You are truly a worthy Samurai!\r\n";
+const std::string kWinLines =
+    "You: Master I have found the Sacred Scroll!\r\nSensei: Good work! You are truly a worthy Samurai!\r\n";
 const std::vector<std::string> kWinCommands = {"Stop /opt/kodarashi\\uyworld.mid", "play /opt/kodarashi\\lnbintro.mid"};
 
 // Walks from the start onto the village: right, then up.

@@ -96,8 +96,9 @@ QImage ExpectedView(const Game& game) {
     const GameState& s = game.State;
     for (int dy = -3; dy <= 3; ++dy) {
         for (int dx = -3; dx <= 3; ++dx) {
-            const auto picture = dx == 0 && dy == 0 ? std::optional<Picture>(Picture::ImgDownG)
-                                                    : PictureOfCode(CodeAt(s.Map, s.PlayerY + dy + 1, s.PlayerX + dx + 1));
+            const auto picture = dx == 0 && dy == 0
+                                     ? std::optional<Picture>(Picture::ImgDownG)
+                                     : PictureOfCode(CodeAt(s.Map, s.PlayerY + dy + 1, s.PlayerX + dx + 1));
             painter.drawPixmap((dx + 3) * 32, (dy + 3) * 32, Pictures()[static_cast<std::size_t>(*picture)]);
         }
     }
@@ -133,13 +134,15 @@ TEST(FrmMainKeys, KeysSentToTheWindowMoveThePlayerAndReachTheVillage) {
 TEST(FrmMainKeys, NoKeyEventCanBreakTheGameOrEnterABlockedCell) {
     Window w;
     QWindow* window = w.frm->windowHandle();
-    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
-                                               Qt::AltModifier, Qt::MetaModifier, Qt::KeypadModifier};
+    const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier,  Qt::ShiftModifier, Qt::ControlModifier,
+                                               Qt::AltModifier, Qt::MetaModifier,  Qt::KeypadModifier};
     for (const auto modifier : modifiers) {
         for (int code = 0; code <= 255; ++code) {
             if (code == 13) continue;
-            QTest::sendKeyEvent(QTest::Press, window, Qt::Key(code < 32 ? Qt::Key_unknown : code), QString(QChar(code)), modifier);
-            QTest::sendKeyEvent(QTest::Release, window, Qt::Key(code < 32 ? Qt::Key_unknown : code), QString(QChar(code)), modifier);
+            QTest::sendKeyEvent(QTest::Press, window, Qt::Key(code < 32 ? Qt::Key_unknown : code), QString(QChar(code)),
+                                modifier);
+            QTest::sendKeyEvent(QTest::Release, window, Qt::Key(code < 32 ? Qt::Key_unknown : code),
+                                QString(QChar(code)), modifier);
         }
         for (const int key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_F1, Qt::Key_F10, Qt::Key_Escape,
                               Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Left, Qt::Key_Up, Qt::Key_Home, Qt::Key_Menu}) {
@@ -192,9 +195,9 @@ TEST(FrmMainClose, ClosingSendsTheStopCommandFromUnloadAndFromTerminate) {
     EXPECT_TRUE(w.frm->close());
     EXPECT_EQ(w.mci.commands.size(), 2u);
     w.frm.reset();
-    EXPECT_EQ(w.mci.commands, (std::vector<std::string>{"play /opt/kodarashi\\uyworld.mid",
-                                                         "stop /opt/kodarashi\\uyworld.mid",
-                                                         "stop /opt/kodarashi\\uyworld.mid"}));
+    EXPECT_EQ(w.mci.commands,
+              (std::vector<std::string>{"play /opt/kodarashi\\uyworld.mid", "stop /opt/kodarashi\\uyworld.mid",
+                                        "stop /opt/kodarashi\\uyworld.mid"}));
 }
 
 TEST(FrmMainLog, ShowsTheLogWithoutCarriageReturnsAndScrollsToEachNewLine) {

@@ -55,8 +55,8 @@ TEST(FrmSplash, TheCommandsFromStartToTheFirstKeyOfTheGame) {
     EXPECT_EQ(t.ended, 0);
     EXPECT_EQ(t.game.State.CurrentTune, "uyworld.mid");
     QTest::keyClick(t.main->windowHandle(), Qt::Key_6, Qt::NoModifier);
-    EXPECT_EQ(t.mci.commands, (std::vector<std::string>{"play kungfu.mid", "stop kungfu.mid",
-                                                         "play /opt/kodarashi\\uyworld.mid"}));
+    EXPECT_EQ(t.mci.commands,
+              (std::vector<std::string>{"play kungfu.mid", "stop kungfu.mid", "play /opt/kodarashi\\uyworld.mid"}));
     EXPECT_EQ(t.game.State.PlayerX, 6);
 }
 
