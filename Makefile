@@ -6,7 +6,7 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKODARASHI_WERROR=ON
 # Tests never need a display: the window tests run on Qt's offscreen platform.
 NO_DISPLAY = env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen
 
-.PHONY: all deps build run test test-main test-asan package clean
+.PHONY: all deps build run test test-main test-asan test-fuzz package clean
 
 all: build
 
@@ -22,7 +22,7 @@ build: deps $(BUILD)/Makefile
 run: build
 	@$(BUILD)/bin/kodarashi
 
-test: test-main test-asan
+test: test-main test-asan test-fuzz
 
 test-main: build
 	@$(NO_DISPLAY) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
@@ -33,6 +33,10 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j$(JOBS) -- --no-print-directory -s
 	@$(NO_DISPLAY) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# The media-command fuzzer for a minute, built with clang in build-fuzz/.
+test-fuzz: deps
+	@fuzz/run 60
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD).configure.log $(ASAN_BUILD).configure.log
