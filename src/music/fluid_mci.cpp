@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <fluidsynth.h>
 #include <glib.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include "music/command_text.h"
@@ -160,6 +161,7 @@ struct FluidMci::Impl {
     void Run() {
         LimitOpenMpToThisThread();
         Start();
+        CloseDevice();  // until the first tune: the start only had to learn whether a device exists
         std::unique_lock lock(queueMutex);
         ++handled;  // the start-up counts as the first command
         idleCv.notify_all();
@@ -180,6 +182,9 @@ struct FluidMci::Impl {
                 Handle(command);
             }
             Reap();
+            // A driver left open streams silence, waking its threads hundreds of times a
+            // second for nothing; it is opened again by the next play.
+            if (tunes.empty()) CloseDevice();
             lock.lock();
             handled += batch.size();
             idleCv.notify_all();
@@ -204,9 +209,10 @@ struct FluidMci::Impl {
         }
         fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
         fluid_settings_setint(settings, "synth.lock-memory", 0);
-        // Larger periods: the default 64 frames costs a sizeable share of a core.
-        fluid_settings_setint(settings, "audio.period-size", 512);
-        fluid_settings_setint(settings, "audio.periods", 4);
+        // Each period wakes the driver's threads: at 512 frames a sounding tune cost
+        // 10 to 20 percent of a core through the sound server, at 4096 (93 ms) a few.
+        fluid_settings_setint(settings, "audio.period-size", 4096);
+        fluid_settings_setint(settings, "audio.periods", 2);
         if (!options.alsaDevice.empty()) {
             fluid_settings_setstr(settings, "audio.alsa.device", options.alsaDevice.c_str());
         }
@@ -232,6 +238,8 @@ struct FluidMci::Impl {
             }
         }
         LoadSoundfont();
+        // Parsing the soundfont leaves megabytes of freed heap that would otherwise stay resident.
+        ::malloc_trim(0);
         if (keeper == nullptr) {
             noSound = true;
             if (driver != nullptr) {
@@ -240,6 +248,14 @@ struct FluidMci::Impl {
                 deviceOpen = false;
             }
         }
+    }
+
+    // No player may be left: the audio thread must not be running any synthesizer.
+    void CloseDevice() {
+        if (driver == nullptr) return;
+        delete_fluid_audio_driver(driver);
+        driver = nullptr;
+        deviceOpen = false;
     }
 
     void OpenDevice() {
@@ -294,6 +310,13 @@ struct FluidMci::Impl {
             Retire(**same);
             tunes.erase(same);
         }
+        if (options.audioOutput && driver == nullptr) {
+            OpenDevice();
+            if (driver == nullptr) {
+                noSound = true;  // the device went away: silent from now on, as at start-up
+                return;
+            }
+        }
         auto tune = std::make_unique<Tune>();
         tune->key = key;
         tune->synth = new_fluid_synth(settings);
@@ -302,6 +325,9 @@ struct FluidMci::Impl {
             delete_fluid_synth(tune->synth);
             return;
         }
+        // Linear interpolation: the default fourth-order one costs a quarter more per voice,
+        // which no one hears in these tunes.
+        fluid_synth_set_interp_method(tune->synth, -1, FLUID_INTERP_LINEAR);
         tune->player = new_fluid_player(tune->synth);
         if (tune->player == nullptr || fluid_player_add_mem(tune->player, bytes.data(), bytes.size()) != FLUID_OK ||
             fluid_player_play(tune->player) != FLUID_OK) {
