@@ -223,9 +223,8 @@ struct FluidMci::Impl {
         fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
         fluid_settings_setnum(settings, "synth.reverb.damp", 0.4);
         fluid_settings_setnum(settings, "synth.reverb.level", 0.35);
-        fluid_settings_setint(settings, "synth.chorus.active", 1);
-        fluid_settings_setnum(settings, "synth.chorus.level", 0.8);
-        fluid_settings_setnum(settings, "synth.chorus.depth", 4.0);
+        // Chorus costs about a fifth of the synthesis and adds little to these instruments.
+        fluid_settings_setint(settings, "synth.chorus.active", 0);
         // Tunes follow the rendered samples, so a player only moves while its
         // synthesizer is mixed.
         fluid_settings_setstr(settings, "player.timing-source", "sample");
@@ -319,11 +318,18 @@ struct FluidMci::Impl {
         }
         auto tune = std::make_unique<Tune>();
         tune->key = key;
-        tune->synth = new_fluid_synth(settings);
-        if (tune->synth == nullptr) return;
-        if (fluid_synth_sfload(tune->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
-            delete_fluid_synth(tune->synth);
-            return;
+        if (!keeperInUse) {
+            // The keeper already holds the parsed soundfont: a second copy of its presets
+            // would cost some 7 MB while only one tune sounds, as it usually does.
+            tune->synth = keeper;
+            keeperInUse = true;
+        } else {
+            tune->synth = new_fluid_synth(settings);
+            if (tune->synth == nullptr) return;
+            if (fluid_synth_sfload(tune->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+                delete_fluid_synth(tune->synth);
+                return;
+            }
         }
         // Linear interpolation: the default fourth-order one costs a quarter more per voice,
         // which no one hears in these tunes.
@@ -332,7 +338,7 @@ struct FluidMci::Impl {
         if (tune->player == nullptr || fluid_player_add_mem(tune->player, bytes.data(), bytes.size()) != FLUID_OK ||
             fluid_player_play(tune->player) != FLUID_OK) {
             if (tune->player != nullptr) delete_fluid_player(tune->player);
-            delete_fluid_synth(tune->synth);
+            ReleaseSynth(tune->synth);
             return;
         }
         {
@@ -377,9 +383,19 @@ struct FluidMci::Impl {
             std::erase(mixing, tune.synth);
         }
         delete_fluid_player(tune.player);
-        delete_fluid_synth(tune.synth);
+        ReleaseSynth(tune.synth);
         tune.player = nullptr;
         tune.synth = nullptr;
+    }
+
+    // The keeper is silenced and kept for the next tune; any other synthesizer goes.
+    void ReleaseSynth(fluid_synth_t* synth) {
+        if (synth == keeper) {
+            fluid_synth_system_reset(keeper);
+            keeperInUse = false;
+        } else {
+            delete_fluid_synth(synth);
+        }
     }
 
     // Driver first: deleting a player while the audio thread may still run
@@ -393,7 +409,8 @@ struct FluidMci::Impl {
             mixing.clear();
         }
         for (auto& tune : tunes) delete_fluid_player(tune->player);
-        for (auto& tune : tunes) delete_fluid_synth(tune->synth);
+        for (auto& tune : tunes)
+            if (tune->synth != keeper) delete_fluid_synth(tune->synth);
         tunes.clear();
         if (keeper != nullptr) delete_fluid_synth(keeper);
         keeper = nullptr;
@@ -419,6 +436,7 @@ struct FluidMci::Impl {
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
     fluid_synth_t* keeper = nullptr;
+    bool keeperInUse = false;
     std::string soundfont;
     std::vector<std::unique_ptr<Tune>> tunes;
 
