@@ -24,15 +24,20 @@ run: build
 
 test: test-main test-asan test-fuzz
 
+# The whole-program runs each drive a real X server and sound server: one at a time, so a busy
+# machine cannot starve them into timeouts.
 test-main: build
-	@$(NO_DISPLAY) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	@$(NO_DISPLAY) ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -LE system
+	@$(NO_DISPLAY) ctest --test-dir $(BUILD) --output-on-failure -L system
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps
 	@test -f $(ASAN_BUILD)/Makefile || cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DKODARASHI_SANITIZE=ON > $(ASAN_BUILD).configure.log 2>&1 || { cat $(ASAN_BUILD).configure.log; exit 1; }
 	@cmake --build $(ASAN_BUILD) -j$(JOBS) -- --no-print-directory -s
 	@$(NO_DISPLAY) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS) -LE system
+	@$(NO_DISPLAY) ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir $(ASAN_BUILD) --output-on-failure -L system
 
 # The media-command fuzzer for a minute, built with clang in build-fuzz/.
 test-fuzz: deps

@@ -1,0 +1,51 @@
+// A million random keys and ticks through the rules, every invariant checked after each one.
+#include <gtest/gtest.h>
+
+#include "event_mix.h"
+#include "fakes.h"
+#include "invariants.h"
+#include "play/countdown.h"
+#include "play/keys.h"
+#include "shell/window_events.h"
+
+namespace kodarashi::soak {
+namespace {
+
+TEST(RulesSoak, EveryInvariantHoldsAfterEachOfAMillionEvents) {
+    const std::uint32_t seed = SoakSeed();
+    const long events = SoakEvents(1'000'000, 500'000);
+    SCOPED_TRACE("KODARASHI_SOAK_SEED=" + std::to_string(seed));
+
+    testing::RecordingMci mci;
+    ClockRandom random;
+    Game game(mci, random, "/opt/kodarashi");
+    frm_main::Form_Load(game);
+    Invariants invariants(game, mci.commands);
+    ASSERT_EQ(invariants.CheckStart(), "");
+
+    EventMix mix(seed);
+    for (long i = 0; i < events; ++i) {
+        const Event event = mix.Next(game.State, game.Controls.Timer1Enabled);
+        if (event.tick) {
+            Timer1_Timer(game);
+        } else {
+            Form_KeyPress(game, event.key);
+        }
+        const std::string fault = invariants.Check(event);
+        if (!fault.empty()) FAIL() << "event " << i << " (" << Describe(event) << "): " << fault;
+    }
+
+    // The run must have reached every ending, or it proved little about them.
+    const Outcomes& seen = invariants.outcomes();
+    EXPECT_GT(seen.victories, 0);
+    EXPECT_GT(seen.defeats, 0);
+    EXPECT_GT(seen.newGames, 0);
+    EXPECT_GT(seen.pickups, 0);
+    RecordProperty("events", std::to_string(events));
+    RecordProperty("victories", std::to_string(seen.victories));
+    RecordProperty("defeats", std::to_string(seen.defeats));
+    RecordProperty("new_games", std::to_string(seen.newGames));
+}
+
+}  // namespace
+}  // namespace kodarashi::soak

@@ -1,0 +1,232 @@
+# The whole-program runs' common ground, sourced by each driver: a private folder, X server and
+# (when asked) sound server, and the steps of starting, playing and closing the real program.
+#
+# The driver sets KODARASHI_BIN (the built program, its four tunes beside it), KODARASHI_PROBE
+# (window_probe), KODARASHI_TOUR (tour_keys) and, in a sanitizer build, KODARASHI_SLOW=1.
+
+set -u
+set -m  # each program in its own process group, so a hung one is ended with all it started
+
+: "${KODARASHI_BIN:?}" "${KODARASHI_PROBE:?}"
+TUNES="kungfu uyworld lnbintro haruumi1"
+SLOW=${KODARASHI_SLOW:-0}
+PROGRAM_PID=""
+XVFB_PID=""
+PULSE_PID=""
+BUS_PID=""
+
+# A time bound in seconds; the sanitizers make the program several times slower.
+bound() { if [ "$SLOW" = 1 ]; then echo $(($1 * 4)); else echo "$1"; fi; }
+
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+
+show_output() {
+    [ -s "$WORK/out" ] && { echo "--- the program's standard output:"; head -c 4000 "$WORK/out"; }
+    [ -s "$WORK/err" ] && { echo "--- the program's standard error:"; head -c 4000 "$WORK/err"; }
+    return 0
+}
+
+fail() {
+    echo "FAILED ($CASE): $*"
+    show_output
+    exit 1
+}
+
+cleanup() {
+    if [ -n "$PROGRAM_PID" ]; then kill -KILL -- "-$PROGRAM_PID" 2>/dev/null; fi
+    local pid
+    for pid in $PULSE_PID $BUS_PID $XVFB_PID; do
+        kill "$pid" 2>/dev/null
+        { wait "$pid"; } 2>/dev/null
+    done
+    rm -rf "$WORK"
+}
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed (Debian packages xvfb and xdotool)"
+done
+
+CASE=${CASE:-$(basename "$0")}
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/kodarashi-system.XXXXXX")
+trap cleanup EXIT
+mkdir -m 700 "$WORK/runtime" "$WORK/home"
+mkdir "$WORK/cwd"
+export XDG_RUNTIME_DIR="$WORK/runtime" HOME="$WORK/home"
+# Nothing of a desktop session the tests may run in reaches the program.
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS PULSE_SERVER
+# The sound client would otherwise start a sound server of its own for a user without one.
+printf 'autospawn = no\n' >"$WORK/client.conf"
+export PULSE_CLIENTCONFIG="$WORK/client.conf"
+
+# An X server on a display number of our own choosing. Letting Xvfb choose (-displayfd) makes
+# it try each taken number in turn, and where another server's lock file has gone missing
+# that try leaves the new server with a stray socket that now and then drops new clients.
+start_x() {
+    local attempt number waited
+    for ((attempt = 0; attempt < 20; attempt++)); do
+        number=$((200 + (RANDOM + $$ + attempt) % 700))
+        [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+        Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$number"
+        for ((waited = 0; waited < 100; waited++)); do
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            if xdotool getdisplaygeometry >/dev/null 2>&1; then
+            start_session_bus
+            return 0
+        fi
+            sleep 0.1
+        done
+        kill "$XVFB_PID" 2>/dev/null
+        { wait "$XVFB_PID"; } 2>/dev/null
+        XVFB_PID=""
+    done
+    fail "no X server would start: $(cat "$WORK/xvfb.log")"
+}
+
+# A session bus of our own, as a desktop session has. Without one the toolkit's accessibility
+# bridge has the bus library start a bus by forking and running dbus-launch, and in a
+# sanitizer build that forked child can deadlock, leaving the program hung at its start.
+# The bus activates no services, so nothing else is started behind the test's back.
+# NO_SESSION_BUS=1 runs the program without any.
+start_session_bus() {
+    if [ "${NO_SESSION_BUS:-0}" = 1 ]; then
+        unset DBUS_SESSION_BUS_ADDRESS
+        return 0
+    fi
+    if ! command -v dbus-daemon >/dev/null; then
+        # No bus at all, and the bus library told not to start one.
+        export DBUS_SESSION_BUS_ADDRESS=disabled:
+        return 0
+    fi
+    cat >"$WORK/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$WORK/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    dbus-daemon --config-file="$WORK/bus.conf" --nofork --nopidfile >/dev/null 2>&1 &
+    BUS_PID=$!
+    local waited=0
+    while [ ! -S "$WORK/bus" ]; do
+        kill -0 "$BUS_PID" 2>/dev/null || fail "the session bus did not start"
+        [ $waited -ge 100 ] && fail "the session bus gave no socket within 10 s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/bus"
+}
+
+# A sound server of our own with a sink that plays into nothing: the program's tunes really
+# sound, from reading the file to the audio thread, on a machine without a sound card.
+start_sound() {
+    command -v pulseaudio >/dev/null || skip "pulseaudio is not installed"
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading \
+        --log-target="file:$WORK/pulse.log" -L module-null-sink \
+        -L "module-native-protocol-unix socket=$WORK/pulse.sock auth-anonymous=1" >/dev/null 2>&1 &
+    PULSE_PID=$!
+    local waited=0
+    while [ ! -S "$WORK/pulse.sock" ]; do
+        kill -0 "$PULSE_PID" 2>/dev/null || skip "the sound server would not start here"
+        [ $waited -ge 100 ] && fail "the sound server gave no socket within 10 s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    export PULSE_SERVER="unix:$WORK/pulse.sock"
+}
+
+# The program and its tunes, copied into a folder of their own.
+install_program() {
+    PROGRAM_DIR=$1
+    mkdir -p "$PROGRAM_DIR"
+    cp "$KODARASHI_BIN" "$PROGRAM_DIR/kodarashi"
+    local tune
+    for tune in $TUNES; do cp "$(dirname "$KODARASHI_BIN")/$tune.mid" "$PROGRAM_DIR/"; done
+}
+
+# start_program [WRAPPER...]: starts the copied program, from a folder that holds no tune.
+start_program() {
+    : >"$WORK/out"
+    : >"$WORK/err"
+    (cd "$WORK/cwd" && exec "$@" "$PROGRAM_DIR/kodarashi") >"$WORK/out" 2>"$WORK/err" &
+    PROGRAM_PID=$!
+}
+
+visible_windows() { xdotool search --onlyvisible --name '^Kodarashi$' 2>/dev/null; }
+
+wait_title() {
+    local waited=0 limit=$(($(bound 15) * 10))
+    TITLE=""
+    while [ -z "$TITLE" ]; do
+        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before its title window showed"
+        [ $waited -ge $limit ] && fail "no title window within $(bound 15) s"
+        sleep 0.1
+        waited=$((waited + 1))
+        TITLE=$(visible_windows | head -n1)
+    done
+}
+
+# A left click on the title window, then the game window, which takes the keyboard.
+open_game() {
+    xdotool mousemove --window "$TITLE" 150 100 click 1
+    local waited=0 limit=$(($(bound 15) * 10))
+    GAME=""
+    while [ -z "$GAME" ]; do
+        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended on the click"
+        [ $waited -ge $limit ] && fail "no game window within $(bound 15) s of the click"
+        sleep 0.1
+        waited=$((waited + 1))
+        GAME=$(visible_windows | grep -vx "$TITLE" | head -n1)
+    done
+    xdotool windowfocus --sync "$GAME" 2>/dev/null || true
+}
+
+keys() { xdotool key --delay 0 "$@"; }
+
+# The parts of the game window a run looks at.
+equipment() { "$KODARASHI_PROBE" sum "$GAME" 376 88 121 81; }
+seconds_left() { "$KODARASHI_PROBE" sum "$GAME" 440 208 57 41; }
+
+# Waits until the seconds-left box has not changed for `still` seconds.
+wait_countdown_stopped() {
+    local still=$1 limit=$2 last now same=0 waited=0
+    last=$(seconds_left)
+    while [ $same -lt $((still * 4)) ]; do
+        [ $waited -ge $((limit * 4)) ] && fail "the countdown did not stop within $limit s"
+        sleep 0.25
+        waited=$((waited + 1))
+        now=$(seconds_left) || fail "the game window went away"
+        if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+        last=$now
+    done
+}
+
+# Asks the window to close and checks the end: status 0, in time, nothing on either stream.
+close_and_check() {
+    local window=$1 limit=$(($(bound 10) * 10)) waited=0 status
+    "$KODARASHI_PROBE" close "$window" || fail "could not send the close request"
+    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
+        if [ $waited -ge $limit ]; then
+            kill -KILL -- "-$PROGRAM_PID" 2>/dev/null
+            fail "the program had not ended $(bound 10) s after the close request"
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$PROGRAM_PID"
+    status=$?
+    PROGRAM_PID=""
+    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+    if [ -s "$WORK/out" ] || [ -s "$WORK/err" ]; then fail "the program printed something"; fi
+}

@@ -1,0 +1,85 @@
+#!/bin/bash
+# Plays the real program under strace through the title, the click and a few keys, and checks
+# what it asks of the system: it starts no other program, writes no file beyond what the
+# toolkit and the sound client must, opens its tunes read-only and talks only over local
+# sockets to the display, the sound server and the session bus.
+#
+# usage: system_calls.sh [--no-session-bus]
+# The program runs as in a desktop session, with a session bus of our own. Without one
+# (--no-session-bus) the toolkit's accessibility bridge has the bus library start a bus
+# itself: a fork and an execve of dbus-launch, which the check reports.
+
+CASE="system calls"
+[ "${1:-}" = --no-session-bus ] && NO_SESSION_BUS=1
+. "$(dirname "$0")/session.sh"
+
+command -v strace >/dev/null || skip "strace is not installed (Debian package strace)"
+strace -f -qq -o /dev/null true 2>/dev/null || skip "strace cannot trace here (ptrace is not permitted)"
+
+install_program "$WORK/program"
+start_x
+start_sound
+
+TRACE="$WORK/trace"
+start_program strace -f -qq -s 4096 -o "$TRACE" \
+    -e trace=execve,execveat,fork,vfork,clone,clone3,openat,open,creat,socket,connect
+wait_title
+sleep 0.5
+open_game
+keys 6 8 2 t Return 4 6 t
+sleep 0.5
+close_and_check "$GAME"
+
+problems=()
+report() { problems+=("$1"); }
+
+# One program: the first execve is the program itself, and nothing is ever started after it.
+mapfile -t execs < <(grep -E '^[0-9]+ +(execve|execveat)\(' "$TRACE")
+[ ${#execs[@]} -ge 1 ] || fail "the trace holds no execve at all"
+for line in "${execs[@]:1}"; do report "started a program: $line"; done
+while read -r line; do
+    report "made a process: $line"
+done < <(grep -E '^[0-9]+ +(fork|vfork)\(|^[0-9]+ +clone3?\(' "$TRACE" | grep -v CLONE_THREAD | grep -v '= -1 ')
+
+# Files opened for writing: none on a machine like the test machine. On one with a sound card
+# the sound library opens its devices read-write, and that is all it may.
+allowed_write='^/dev/snd/'
+while read -r line; do
+    path=$(sed -E 's/^[^"]*"([^"]*)".*/\1/' <<<"$line")
+    grep -qE "$allowed_write" <<<"$path" && continue
+    report "opened for writing: $line"
+done < <(grep -E '^[0-9]+ +(open|openat|creat)\(' "$TRACE" | grep -E 'O_WRONLY|O_RDWR|O_CREAT|creat\(' |
+    grep -v '= -1 ')
+
+# The tunes: read-only whenever opened; the two this run plays were opened.
+for tune in $TUNES; do
+    opens=$(grep -E '^[0-9]+ +(open|openat)\(.*"'"$PROGRAM_DIR/$tune"'\.mid"' "$TRACE" | grep -v '= -1 ')
+    if grep -qE 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND' <<<"$opens"; then
+        report "the $tune tune was opened for writing"
+    fi
+    case $tune in kungfu | uyworld) [ -n "$opens" ] || report "the $tune tune, played in this run, was never opened" ;; esac
+done
+
+# Sockets: local ones only, to the display, the sound server and the session bus.
+while read -r line; do
+    report "a socket that is not local: $line"
+done < <(grep -E '^[0-9]+ +socket\(' "$TRACE" | grep -v 'socket(AF_UNIX')
+display_socket="/tmp/.X11-unix/X${DISPLAY#:}"
+while read -r line; do
+    path=$(sed -E 's/^.*sun_path=@?"([^"]*)".*/\1/' <<<"$line")
+    case $path in
+        "$display_socket" | "$WORK/pulse.sock" | "$XDG_RUNTIME_DIR/pulse/native" | /var/run/pulse/native | \
+            /run/pulse/native | "$XDG_RUNTIME_DIR/pipewire-0") continue ;;
+        "$WORK/bus") [ "${NO_SESSION_BUS:-0}" = 1 ] || continue ;;
+    esac
+    report "connected to: $line"
+done < <(grep -E '^[0-9]+ +connect\(' "$TRACE" | grep 'AF_UNIX')
+while read -r line; do
+    report "connected to a network address: $line"
+done < <(grep -E '^[0-9]+ +connect\(' "$TRACE" | grep -v 'AF_UNIX')
+
+if [ ${#problems[@]} -gt 0 ]; then
+    printf '%s\n' "${problems[@]}" | cut -c1-400
+    fail "${#problems[@]} system calls beyond what the game needs"
+fi
+echo "passed: one program, no unexpected writes, tunes read-only, local sockets only"
