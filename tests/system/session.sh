@@ -69,7 +69,9 @@ start_x() {
     for ((attempt = 0; attempt < 20; attempt++)); do
         number=$((200 + (RANDOM + $$ + attempt) % 700))
         [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-        Xvfb ":$number" -nolisten tcp -screen 0 1024x768x24 >"$WORK/xvfb.log" 2>&1 &
+        # -noreset: the server otherwise resets when its last client leaves, and a program
+        # connecting during that reset is dropped, which between two runs happens now and then.
+        Xvfb ":$number" -noreset -nolisten tcp -screen 0 1024x768x24 >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$number"
         for ((waited = 0; waited < 100; waited++)); do
