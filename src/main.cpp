@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,10 +44,15 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A display connection dropped during set-up must end in our own message, not a silent SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     if (!DisplayReachable()) {
         std::fputs("kodarashi: no display to open a window on; start the game from a desktop session\n", stderr);
         return 1;
     }
+    // Without a session bus, the toolkit's accessibility bridge would have libdbus fork and run
+    // dbus-launch; the game starts no other program.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kodarashi"));

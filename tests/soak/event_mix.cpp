@@ -6,21 +6,13 @@
 #include <limits>
 #include <utility>
 
+#include "island.h"
+
 namespace kodarashi::soak {
 
 namespace {
 
 constexpr int kFar = std::numeric_limits<int>::max();
-
-// What the player may walk on, written out here rather than taken from the tile table, so
-// that a fault in the table shows as a broken invariant instead of a steered walk around it.
-bool Walkable(char code) { return code == '6' || code == '3' || code == 'U' || code == 'N'; }
-
-char CellAt(const GameState& state, int row, int column) {
-    if (row < 0 || row >= 36 || column < 1) return '\0';
-    const std::string& text = state.Map[static_cast<std::size_t>(row)];
-    return column <= static_cast<int>(text.size()) ? text[static_cast<std::size_t>(column - 1)] : '\0';
-}
 
 struct Step {
     int row;
@@ -131,7 +123,7 @@ std::int16_t EventMix::StepTowards(const GameState& state) {
 }
 
 Event EventMix::Next(const GameState& state, bool countdownRunning) {
-    // Shares in hundredths of a percent.
+    // Shares in basis points, hundredths of a percent.
     constexpr int kTick = 800;
     constexpr int kMoves = 7000;
     constexpr int kTalkUpper = 500;
@@ -139,7 +131,7 @@ Event EventMix::Next(const GameState& state, bool countdownRunning) {
     constexpr int kEnter = 3;
     constexpr int kEnterAfterTheEnd = 100;  // a player soon starts again once a game is over
 
-    int p = percentile_(engine_);
+    int p = basisPoint_(engine_);
     Event event;
     if (p < kTick) {
         if (countdownRunning) {

@@ -25,9 +25,9 @@ long SoakEvents(long normal, long sanitized);
 
 // Most events are the four walking keys and the talk key; the rest are any character
 // code, Enter, and ticks while the countdown runs. A share of the walking keys, drawn
-// afresh for each game, heads for the scroll and then for the village along a shortest
-// path: a blind walk over the island would almost never carry the scroll home, and the
-// victory has to be reached as often as the defeat.
+// afresh for each game (none, some or many), heads for the scroll and then for the village
+// along a shortest path: a blind walk over the island would almost never carry the scroll
+// home before the countdown ends, and the victory has to be reached as well as the defeat.
 class EventMix {
 public:
     explicit EventMix(std::uint32_t seed);
@@ -41,8 +41,8 @@ private:
     static void Fill(Distances& distances, const GameState& state, char target);
 
     std::mt19937 engine_;
-    std::uniform_int_distribution<int> percentile_{0, 9999};
-    int guidedShare_ = 0;  // in hundredths of a percent of all events
+    std::uniform_int_distribution<int> basisPoint_{0, 9999};
+    int guidedShare_ = 0;  // in basis points of all events
     int scrollRow_ = -1;
     int scrollColumn_ = -1;
     Distances toScroll_{};

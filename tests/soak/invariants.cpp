@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "island.h"
 #include "shell/new_game.h"
 #include "world/map_rows.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr int kStartRow = 6;
 constexpr int kStartColumn = 6;
-
-// Grass, bridge, village and the scroll; the rest blocks the way.
-bool Walkable(char code) { return code == '6' || code == '3' || code == 'U' || code == 'N'; }
-
-char CellAt(const GameState& state, int row, int column) {
-    if (row < 0 || row >= 36 || column < 1) return '\0';
-    const std::string& text = state.Map[static_cast<std::size_t>(row)];
-    return column <= static_cast<int>(text.size()) ? text[static_cast<std::size_t>(column - 1)] : '\0';
-}
 
 // A whole number in plain decimal ("-1", "0", "57"), or nothing.
 std::optional<int> WholeNumber(const std::string& text) {
@@ -113,15 +105,14 @@ std::string Invariants::Check(const Event& event) {
     if (std::string fault = CheckMap(); !fault.empty()) return fault;
 
     // The player: one step per walking key, never into a blocked cell.
-    Seen now = seen_;
     if (newGame) {
         if (std::string fault = CheckNewGame(); !fault.empty()) return fault;
         ++outcomes_.newGames;
-        now = Seen{kStartRow, kStartColumn, 100, 0, true, commands_.size(), false};
-        seen_ = now;
+        seen_ = Seen{kStartRow, kStartColumn, 100, 0, true, commands_.size(), false};
         log_ = c.TxtText;
         return {};
     }
+    Seen now = seen_;
     int expectedRow = seen_.row;
     int expectedColumn = seen_.column;
     if (!event.tick) {
@@ -137,12 +128,11 @@ std::string Invariants::Check(const Event& event) {
                Cell(expectedRow, expectedColumn);
     now.row = row;
     now.column = column;
+    // Only the start cell, a forest, may hold the player before the first step.
     now.movedSinceNewGame = seen_.movedSinceNewGame || row != seen_.row || column != seen_.column;
     if (now.movedSinceNewGame) {
         if (row < 4 || row > 31 || column < 5 || column > 42) return "the player left the island" + where;
         if (!Walkable(CellAt(s, row, column))) return "the player stands on a blocked cell" + where;
-    } else if (row != kStartRow || column != kStartColumn) {
-        return "the player is off the start cell without a step" + where;
     }
 
     // The scroll: picked up by stepping on it, kept until the next game.

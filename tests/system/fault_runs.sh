@@ -104,7 +104,8 @@ case $MOMENT in
     victory)
         [ -x "${KODARASHI_TOUR:-}" ] || fail "KODARASHI_TOUR is not set"
         open_game
-        before=$(equipment)
+        keys 6 8 2 t Return
+        before=$(settled equipment) || fail "the game window did not settle"
         # The tour passes every cell the player can enter and ends on the village; once the
         # equipment shows the scroll, the shortest way home from where the keys so far lead.
         read -r -a tour < <("$KODARASHI_TOUR")
@@ -121,7 +122,8 @@ case $MOMENT in
         ;;
     defeat)
         open_game
-        before=$(equipment)
+        keys 6 8 2 t Return
+        before=$(settled equipment) || fail "the game window did not settle"
         first=$(seconds_left)
         sleep 0.5
         [ "$(seconds_left)" != "$first" ] || fail "the countdown does not run"

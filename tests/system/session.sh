@@ -61,32 +61,22 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY SESSION_MANAGER DBUS_SESSION_BU
 printf 'autospawn = no\n' >"$WORK/client.conf"
 export PULSE_CLIENTCONFIG="$WORK/client.conf"
 
-# An X server on a display number of our own choosing. Letting Xvfb choose (-displayfd) makes
-# it try each taken number in turn, and where another server's lock file has gone missing
-# that try leaves the new server with a stray socket that now and then drops new clients.
+# An X server on a free display, which it picks and tells us (-displayfd: taking a number is
+# atomic, so parallel runs never share a server). -noreset: by default the server resets
+# whenever its last client leaves, and a program connecting during that reset is dropped,
+# which between two runs of the program happens often enough to matter.
 start_x() {
-    local attempt number waited
-    for ((attempt = 0; attempt < 20; attempt++)); do
-        number=$((200 + (RANDOM + $$ + attempt) % 700))
-        [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-        # -noreset: the server otherwise resets when its last client leaves, and a program
-        # connecting during that reset is dropped, which between two runs happens now and then.
-        Xvfb ":$number" -noreset -nolisten tcp -screen 0 1024x768x24 >"$WORK/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        export DISPLAY=":$number"
-        for ((waited = 0; waited < 100; waited++)); do
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            if xdotool getdisplaygeometry >/dev/null 2>&1; then
-            start_session_bus
-            return 0
-        fi
-            sleep 0.1
-        done
-        kill "$XVFB_PID" 2>/dev/null
-        { wait "$XVFB_PID"; } 2>/dev/null
-        XVFB_PID=""
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    local waited=0
+    while [ ! -s "$WORK/display" ]; do
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+        [ $waited -ge 100 ] && fail "Xvfb gave no display within 10 s"
+        sleep 0.1
+        waited=$((waited + 1))
     done
-    fail "no X server would start: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+    start_session_bus
 }
 
 # A session bus of our own, as a desktop session has. Without one the toolkit's accessibility
@@ -199,6 +189,21 @@ keys() { xdotool key --delay 0 "$@"; }
 # The parts of the game window a run looks at.
 equipment() { "$KODARASHI_PROBE" sum "$GAME" 376 88 121 81; }
 seconds_left() { "$KODARASHI_PROBE" sum "$GAME" 440 208 57 41; }
+
+# What a probe reads once the window has finished painting: the same twice in a row. Run in
+# a command substitution, so it answers with its status instead of failing the run itself.
+settled() {
+    local last now waited=0
+    last=$("$@") || return 1
+    while [ $waited -lt $(($(bound 10) * 5)) ]; do
+        sleep 0.2
+        waited=$((waited + 1))
+        now=$("$@") || return 1
+        [ "$now" = "$last" ] && { echo "$now"; return 0; }
+        last=$now
+    done
+    return 1
+}
 
 # Waits until the seconds-left box has not changed for `still` seconds.
 wait_countdown_stopped() {

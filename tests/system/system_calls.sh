@@ -1,7 +1,7 @@
 #!/bin/bash
 # Plays the real program under strace through the title, the click and a few keys, and checks
-# what it asks of the system: it starts no other program, writes no file beyond what the
-# toolkit and the sound client must, opens its tunes read-only and talks only over local
+# what it asks of the system: it starts no other program, opens no file for writing (but the
+# sound devices, where there are any), opens its tunes read-only and talks only over local
 # sockets to the display, the sound server and the session bus.
 #
 # usage: system_calls.sh [--no-session-bus]
@@ -20,8 +20,9 @@ install_program "$WORK/program"
 start_x
 start_sound
 
-TRACE="$WORK/trace"
-start_program strace -f -qq -s 4096 -o "$TRACE" \
+# A file for each thread (-ff), so no call is split across lines by another thread's; the
+# thread's id then starts each line again, as with -f.
+start_program strace -ff -qq -s 4096 -o "$WORK/trace" \
     -e trace=execve,execveat,fork,vfork,clone,clone3,openat,open,creat,socket,connect
 wait_title
 sleep 0.5
@@ -29,6 +30,8 @@ open_game
 keys 6 8 2 t Return 4 6 t
 sleep 0.5
 close_and_check "$GAME"
+TRACE="$WORK/trace.all"
+for file in "$WORK"/trace.[0-9]*; do sed "s/^/${file##*.} /" "$file"; done >"$TRACE"
 
 problems=()
 report() { problems+=("$1"); }
