@@ -1,16 +1,12 @@
 // The game's own start-up up to its title window, ending once that window is painted.
 #include <QApplication>
-#include <QIcon>
 
 #include <memory>
+#include <string>
 
 #include "first_paint.h"
 #include "music/fluid_mci.h"
-#include "shell/fonts.h"
-#include "shell/frm_main.h"
-#include "shell/frm_splash.h"
-#include "shell/game.h"
-#include "world/random.h"
+#include "shell/start.h"
 
 namespace {
 
@@ -25,42 +21,23 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 }  // namespace
 
-// The lines of src/main.cpp that run before the event loop, in the same order; only the
-// display check is left out (the probe runs this on the offscreen platform).
+// The start-up of src/main.cpp in the same order; only the display check is left out (the
+// probe runs this on the offscreen platform).
 int main(int argc, char** argv) {
     const bench::StartupOptions options = bench::ParseStartupOptions(argc, argv);
     previousHandler = qInstallMessageHandler(QuietHandler);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kodarashi"));
-    QApplication::setDesktopFileName(QStringLiteral("kodarashi"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon.xpm")));
-    QApplication::setQuitOnLastWindowClosed(false);
-    kodarashi::RegisterFontSubstitutions();
-
-    const QString programDir = QCoreApplication::applicationDirPath();
+    kodarashi::ConfigureApplication();
+    const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
     // --silent: what start-up costs without the media layer, to tell its share apart.
     std::unique_ptr<kodarashi::Mci> mci;
     if (options.silent) {
         mci = std::make_unique<kodarashi::SilentMci>();
     } else {
-        mci = std::make_unique<kodarashi::FluidMci>(programDir.toStdString());
+        mci = std::make_unique<kodarashi::FluidMci>(programDir);
     }
-    kodarashi::ClockRandom random;
-    kodarashi::Game game(*mci, random, programDir.toStdString());
-
-    std::unique_ptr<kodarashi::FrmMain> frmMain;
-    kodarashi::FrmSplash frmSplash(
-        game,
-        [&]() {
-            frmMain = std::make_unique<kodarashi::FrmMain>(game);
-            frmMain->Form_Load();
-            return frmMain.get();
-        },
-        [] { QCoreApplication::quit(); });
-    bench::QuitAfterFirstPaint quit(&frmSplash, options.stamp, options.stay);
-    frmSplash.Form_Load();
-    frmSplash.show();
-    const int status = QApplication::exec();
-    frmMain.reset();
-    return status;
+    std::unique_ptr<bench::QuitAfterFirstPaint> quit;
+    return kodarashi::RunFromTitle(*mci, programDir, [&](QWidget& title) {
+        quit = std::make_unique<bench::QuitAfterFirstPaint>(&title, options.stamp, options.stay);
+    });
 }

@@ -50,9 +50,12 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "island adventure: find the sacred scroll b
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the linker cannot see: the toolkit's platform plugins, the faces and the soundfont.
+# What the linker cannot see: the synthesizer loaded at run time (Debian names a library's
+# package after its soname: libfluidsynth.so.3 is in libfluidsynth3), the toolkit's platform
+# plugins, the faces and the soundfont.
+string(REGEX REPLACE "^(.*)\\.so\\.([0-9]+)$" "\\1\\2" KODARASHI_FLUIDSYNTH_PACKAGE "${KODARASHI_FLUIDSYNTH_SONAME}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-qpa-plugins, fonts-comic-neue, fonts-liberation2, fonts-liberation, timgm6mb-soundfont | fluid-soundfont-gm")
+  "${KODARASHI_FLUIDSYNTH_PACKAGE} (>= ${KODARASHI_FLUIDSYNTH_VERSION}), qt6-qpa-plugins, fonts-comic-neue, fonts-liberation2, fonts-liberation, timgm6mb-soundfont | fluid-soundfont-gm")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
 

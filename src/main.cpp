@@ -1,6 +1,5 @@
 // Starts the program: the application, the media layer and the title window.
 #include <QApplication>
-#include <QIcon>
 
 #include <xcb/xcb.h>
 
@@ -8,14 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
 
 #include "music/fluid_mci.h"
-#include "shell/fonts.h"
-#include "shell/frm_main.h"
-#include "shell/frm_splash.h"
-#include "shell/game.h"
-#include "world/random.h"
+#include "shell/start.h"
 
 namespace {
 
@@ -55,31 +50,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kodarashi"));
-    QApplication::setDesktopFileName(QStringLiteral("kodarashi"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon.xpm")));
-    // The windows decide when the run ends: the title window's close box ends it, but its
-    // own unloading on the click must not.
-    QApplication::setQuitOnLastWindowClosed(false);
-    kodarashi::RegisterFontSubstitutions();
-
-    const QString programDir = QCoreApplication::applicationDirPath();
-    kodarashi::FluidMci mci(programDir.toStdString());
-    kodarashi::ClockRandom random;
-    kodarashi::Game game(mci, random, programDir.toStdString());
-
-    std::unique_ptr<kodarashi::FrmMain> frmMain;
-    kodarashi::FrmSplash frmSplash(
-        game,
-        [&]() {
-            frmMain = std::make_unique<kodarashi::FrmMain>(game);
-            frmMain->Form_Load();
-            return frmMain.get();
-        },
-        [] { QCoreApplication::quit(); });
-    frmSplash.Form_Load();
-    frmSplash.show();
-    const int status = QApplication::exec();
-    frmMain.reset();  // the game window's release sends its last stop command
-    return status;
+    kodarashi::ConfigureApplication();
+    const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
+    kodarashi::FluidMci mci(programDir);
+    return kodarashi::RunFromTitle(mci, programDir);
 }

@@ -1,21 +1,30 @@
 # Builds the FluidSynth-backed media commands (kodarashi_fluid), their tests and their benchmark.
 
-pkg_check_modules(KODARASHI_FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
-# Only to silence their error printers: both print to stderr by default.
-pkg_check_modules(KODARASHI_ALSA REQUIRED IMPORTED_TARGET alsa)
-pkg_check_modules(KODARASHI_GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+pkg_check_modules(KODARASHI_FLUIDSYNTH REQUIRED fluidsynth)
+
+# FluidSynth is loaded at run time by its soname, read off the library the build finds.
+find_library(KODARASHI_FLUIDSYNTH_LIBRARY NAMES fluidsynth HINTS ${KODARASHI_FLUIDSYNTH_LIBRARY_DIRS} REQUIRED)
+find_program(KODARASHI_READELF NAMES readelf REQUIRED)
+execute_process(COMMAND ${KODARASHI_READELF} -d ${KODARASHI_FLUIDSYNTH_LIBRARY}
+    OUTPUT_VARIABLE kodarashi_fluidsynth_dynamic RESULT_VARIABLE kodarashi_readelf_status)
+string(REGEX MATCH "Library soname: \\[([^]]+)\\]" kodarashi_soname_line "${kodarashi_fluidsynth_dynamic}")
+if(NOT kodarashi_readelf_status EQUAL 0 OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "cannot read the soname of ${KODARASHI_FLUIDSYNTH_LIBRARY}")
+endif()
+set(KODARASHI_FLUIDSYNTH_SONAME ${CMAKE_MATCH_1})
 
 add_library(kodarashi_fluid STATIC
     ${PROJECT_SOURCE_DIR}/src/music/command_text.cpp
     ${PROJECT_SOURCE_DIR}/src/music/midi_file_check.cpp
+    ${PROJECT_SOURCE_DIR}/src/music/fluid_api.cpp
     ${PROJECT_SOURCE_DIR}/src/music/fluid_mci.cpp
 )
 target_compile_features(kodarashi_fluid PUBLIC cxx_std_20)
 target_compile_options(kodarashi_fluid PRIVATE -Wall -Wextra)
-target_link_libraries(kodarashi_fluid
-    PUBLIC kodarashi_core
-    PRIVATE PkgConfig::KODARASHI_FLUIDSYNTH PkgConfig::KODARASHI_ALSA PkgConfig::KODARASHI_GLIB Threads::Threads
-)
+# Its header only: the library itself is never linked.
+target_include_directories(kodarashi_fluid SYSTEM PRIVATE ${KODARASHI_FLUIDSYNTH_INCLUDE_DIRS})
+target_compile_definitions(kodarashi_fluid PUBLIC KODARASHI_FLUIDSYNTH_SONAME="${KODARASHI_FLUIDSYNTH_SONAME}")
+target_link_libraries(kodarashi_fluid PUBLIC kodarashi_core PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
 
 add_executable(fluid_mci_test
     ${PROJECT_SOURCE_DIR}/tests/music/fluid_mci_test.cpp

@@ -11,46 +11,17 @@
 #include <thread>
 #include <utility>
 
-#include <alsa/asoundlib.h>
-#include <dlfcn.h>
-#include <fluidsynth.h>
-#include <glib.h>
 #include <malloc.h>
 #include <sys/stat.h>
 
 #include "music/command_text.h"
+#include "music/fluid_api.h"
 
 namespace kodarashi {
 namespace {
 
 // How often the worker looks for tunes that have finished, while any sound.
 constexpr auto kReapInterval = std::chrono::milliseconds(100);
-
-void DropFluidLog(int, const char*, void*) {}
-void DropAlsaError(const char*, int, const char*, int, const char*, ...) {}
-void DropGLibLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
-// The game must never write to the terminal, and these libraries all print
-// their complaints (no device, no server, ...) to stderr by default.
-void SilenceLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-            fluid_set_log_function(level, DropFluidLog, nullptr);
-        }
-        snd_lib_error_set_handler(DropAlsaError);
-        g_log_set_default_handler(DropGLibLog, nullptr);
-    });
-}
-
-// FluidSynth prepares soundfont samples in OpenMP loops, whose idle threads
-// then spin on every core for a while after each load. Loads happen on the
-// worker, off the game's way, so one thread is plenty. Looked up at run time:
-// a FluidSynth built without OpenMP has nothing to limit.
-void LimitOpenMpToThisThread() {
-    using SetThreads = void (*)(int);
-    if (void* symbol = ::dlsym(RTLD_DEFAULT, "omp_set_num_threads")) reinterpret_cast<SetThreads>(symbol)(1);
-}
 
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
@@ -71,7 +42,9 @@ struct Tune {
 
 // The player reports done only once its last notes and their reverb have
 // died away, so a done tune can go at once.
-bool HasEnded(const Tune& tune) { return fluid_player_get_status(tune.player) == FLUID_PLAYER_DONE; }
+bool HasEnded(const FluidApi& fl, const Tune& tune) {
+    return fl.fluid_player_get_status(tune.player) == FLUID_PLAYER_DONE;
+}
 
 struct Command {
     MediaVerb verb = MediaVerb::kPlay;
@@ -152,14 +125,13 @@ struct FluidMci::Impl {
         float* dry[2] = {out[0], out[1]};
         float* effects[4] = {out[0], out[1], out[0], out[1]};
         std::lock_guard lock(self->mixMutex);
-        for (fluid_synth_t* synth : self->mixing) fluid_synth_process(synth, len, 4, effects, 2, dry);
+        for (fluid_synth_t* synth : self->mixing) self->fl->fluid_synth_process(synth, len, 4, effects, 2, dry);
         return FLUID_OK;
     }
 
     // --- worker thread ---
 
     void Run() {
-        LimitOpenMpToThisThread();
         Start();
         CloseDevice();  // until the first tune: the start only had to learn whether a device exists
         std::unique_lock lock(queueMutex);
@@ -202,32 +174,37 @@ struct FluidMci::Impl {
     }
 
     void Start() {
-        settings = new_fluid_settings();
+        fl = LoadFluidApi(options.fluidsynthLibrary);
+        if (fl == nullptr) {
+            noSound = true;
+            return;
+        }
+        settings = fl->new_fluid_settings();
         if (settings == nullptr) {
             noSound = true;
             return;
         }
-        fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
-        fluid_settings_setint(settings, "synth.lock-memory", 0);
+        fl->fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
+        fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
         // Each period wakes the driver's threads: at 512 frames a sounding tune cost
         // 10 to 20 percent of a core through the sound server, at 4096 (93 ms) a few.
-        fluid_settings_setint(settings, "audio.period-size", 4096);
-        fluid_settings_setint(settings, "audio.periods", 2);
+        fl->fluid_settings_setint(settings, "audio.period-size", 4096);
+        fl->fluid_settings_setint(settings, "audio.periods", 2);
         if (!options.alsaDevice.empty()) {
-            fluid_settings_setstr(settings, "audio.alsa.device", options.alsaDevice.c_str());
+            fl->fluid_settings_setstr(settings, "audio.alsa.device", options.alsaDevice.c_str());
         }
-        fluid_settings_setint(settings, "synth.cpu-cores", 1);
-        fluid_settings_setint(settings, "synth.threadsafe-api", 1);
-        fluid_settings_setint(settings, "synth.polyphony", 128);
-        fluid_settings_setint(settings, "synth.reverb.active", 1);
-        fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
-        fluid_settings_setnum(settings, "synth.reverb.damp", 0.4);
-        fluid_settings_setnum(settings, "synth.reverb.level", 0.35);
+        fl->fluid_settings_setint(settings, "synth.cpu-cores", 1);
+        fl->fluid_settings_setint(settings, "synth.threadsafe-api", 1);
+        fl->fluid_settings_setint(settings, "synth.polyphony", 128);
+        fl->fluid_settings_setint(settings, "synth.reverb.active", 1);
+        fl->fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
+        fl->fluid_settings_setnum(settings, "synth.reverb.damp", 0.4);
+        fl->fluid_settings_setnum(settings, "synth.reverb.level", 0.35);
         // Chorus costs about a fifth of the synthesis and adds little to these instruments.
-        fluid_settings_setint(settings, "synth.chorus.active", 0);
+        fl->fluid_settings_setint(settings, "synth.chorus.active", 0);
         // Tunes follow the rendered samples, so a player only moves while its
         // synthesizer is mixed.
-        fluid_settings_setstr(settings, "player.timing-source", "sample");
+        fl->fluid_settings_setstr(settings, "player.timing-source", "sample");
 
         if (options.audioOutput) {
             OpenDevice();
@@ -242,7 +219,7 @@ struct FluidMci::Impl {
         if (keeper == nullptr) {
             noSound = true;
             if (driver != nullptr) {
-                delete_fluid_audio_driver(driver);
+                fl->delete_fluid_audio_driver(driver);
                 driver = nullptr;
                 deviceOpen = false;
             }
@@ -252,24 +229,24 @@ struct FluidMci::Impl {
     // No player may be left: the audio thread must not be running any synthesizer.
     void CloseDevice() {
         if (driver == nullptr) return;
-        delete_fluid_audio_driver(driver);
+        fl->delete_fluid_audio_driver(driver);
         driver = nullptr;
         deviceOpen = false;
     }
 
     void OpenDevice() {
         std::vector<std::string> builtIn;
-        fluid_settings_foreach_option(settings, "audio.driver", &builtIn,
-                                      [](void* data, const char*, const char* option) {
-                                          static_cast<std::vector<std::string>*>(data)->push_back(option);
-                                      });
+        fl->fluid_settings_foreach_option(settings, "audio.driver", &builtIn,
+                                          [](void* data, const char*, const char* option) {
+                                              static_cast<std::vector<std::string>*>(data)->push_back(option);
+                                          });
         for (const std::string& name : options.audioDrivers) {
             if (Quitting()) return;
             if (std::find(builtIn.begin(), builtIn.end(), name) == builtIn.end()) continue;
-            fluid_settings_setstr(settings, "audio.driver", name.c_str());
+            fl->fluid_settings_setstr(settings, "audio.driver", name.c_str());
             // Set first: the driver's thread may call Mix before this returns.
             deviceOpen = true;
-            driver = new_fluid_audio_driver2(settings, &Impl::Mix, this);
+            driver = fl->new_fluid_audio_driver2(settings, &Impl::Mix, this);
             if (driver != nullptr) return;
             deviceOpen = false;
         }
@@ -282,14 +259,14 @@ struct FluidMci::Impl {
         for (const std::string& path : options.soundfonts) {
             if (Quitting()) return;
             if (!IsRegularFile(path)) continue;
-            fluid_synth_t* synth = new_fluid_synth(settings);
+            fluid_synth_t* synth = fl->new_fluid_synth(settings);
             if (synth == nullptr) continue;
-            if (fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) {
+            if (fl->fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) {
                 keeper = synth;
                 soundfont = path;
                 return;
             }
-            delete_fluid_synth(synth);
+            fl->delete_fluid_synth(synth);
         }
     }
 
@@ -305,7 +282,7 @@ struct FluidMci::Impl {
     void Play(const std::string& key, const std::vector<unsigned char>& bytes) {
         const auto same = std::find_if(tunes.begin(), tunes.end(), [&](const auto& tune) { return tune->key == key; });
         if (same != tunes.end()) {
-            if (!HasEnded(**same)) return;  // still sounding: let it go on
+            if (!HasEnded(*fl, **same)) return;  // still sounding: let it go on
             Retire(**same);
             tunes.erase(same);
         }
@@ -324,20 +301,20 @@ struct FluidMci::Impl {
             tune->synth = keeper;
             keeperInUse = true;
         } else {
-            tune->synth = new_fluid_synth(settings);
+            tune->synth = fl->new_fluid_synth(settings);
             if (tune->synth == nullptr) return;
-            if (fluid_synth_sfload(tune->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
-                delete_fluid_synth(tune->synth);
+            if (fl->fluid_synth_sfload(tune->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+                fl->delete_fluid_synth(tune->synth);
                 return;
             }
         }
         // Linear interpolation: the default fourth-order one costs a quarter more per voice,
         // which no one hears in these tunes.
-        fluid_synth_set_interp_method(tune->synth, -1, FLUID_INTERP_LINEAR);
-        tune->player = new_fluid_player(tune->synth);
-        if (tune->player == nullptr || fluid_player_add_mem(tune->player, bytes.data(), bytes.size()) != FLUID_OK ||
-            fluid_player_play(tune->player) != FLUID_OK) {
-            if (tune->player != nullptr) delete_fluid_player(tune->player);
+        fl->fluid_synth_set_interp_method(tune->synth, -1, FLUID_INTERP_LINEAR);
+        tune->player = fl->new_fluid_player(tune->synth);
+        if (tune->player == nullptr || fl->fluid_player_add_mem(tune->player, bytes.data(), bytes.size()) != FLUID_OK ||
+            fl->fluid_player_play(tune->player) != FLUID_OK) {
+            if (tune->player != nullptr) fl->delete_fluid_player(tune->player);
             ReleaseSynth(tune->synth);
             return;
         }
@@ -358,7 +335,7 @@ struct FluidMci::Impl {
 
     void Reap() {
         std::erase_if(tunes, [&](const std::unique_ptr<Tune>& tune) {
-            if (!HasEnded(*tune)) return false;
+            if (!HasEnded(*fl, *tune)) return false;
             Retire(*tune);
             return true;
         });
@@ -382,7 +359,7 @@ struct FluidMci::Impl {
             const std::unique_lock lock = LockMixFromWorker();
             std::erase(mixing, tune.synth);
         }
-        delete_fluid_player(tune.player);
+        fl->delete_fluid_player(tune.player);
         ReleaseSynth(tune.synth);
         tune.player = nullptr;
         tune.synth = nullptr;
@@ -391,30 +368,31 @@ struct FluidMci::Impl {
     // The keeper is silenced and kept for the next tune; any other synthesizer goes.
     void ReleaseSynth(fluid_synth_t* synth) {
         if (synth == keeper) {
-            fluid_synth_system_reset(keeper);
+            fl->fluid_synth_system_reset(keeper);
             keeperInUse = false;
         } else {
-            delete_fluid_synth(synth);
+            fl->delete_fluid_synth(synth);
         }
     }
 
     // Driver first: deleting a player while the audio thread may still run
     // its synthesizer crashes that thread.
     void Teardown() {
-        if (driver != nullptr) delete_fluid_audio_driver(driver);
+        if (fl == nullptr) return;  // nothing was made
+        if (driver != nullptr) fl->delete_fluid_audio_driver(driver);
         driver = nullptr;
         deviceOpen = false;
         {
             std::lock_guard lock(mixMutex);
             mixing.clear();
         }
-        for (auto& tune : tunes) delete_fluid_player(tune->player);
+        for (auto& tune : tunes) fl->delete_fluid_player(tune->player);
         for (auto& tune : tunes)
-            if (tune->synth != keeper) delete_fluid_synth(tune->synth);
+            if (tune->synth != keeper) fl->delete_fluid_synth(tune->synth);
         tunes.clear();
-        if (keeper != nullptr) delete_fluid_synth(keeper);
+        if (keeper != nullptr) fl->delete_fluid_synth(keeper);
         keeper = nullptr;
-        if (settings != nullptr) delete_fluid_settings(settings);
+        if (settings != nullptr) fl->delete_fluid_settings(settings);
         settings = nullptr;
     }
 
@@ -432,7 +410,8 @@ struct FluidMci::Impl {
     bool quitting = false;
     bool workerGone = false;
 
-    // Touched by the worker only.
+    // Touched by the worker only (fl also by the audio thread it starts).
+    const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
     fluid_synth_t* keeper = nullptr;
@@ -460,7 +439,6 @@ FluidMciOptions WithProgramDir(const std::filesystem::path& programDir) {
 FluidMci::FluidMci(const std::filesystem::path& programDir) : FluidMci(WithProgramDir(programDir)) {}
 
 FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
-    SilenceLibraries();
     try {
         impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
     } catch (const std::system_error&) {

@@ -26,9 +26,14 @@ inline const std::vector<std::string>& DefaultSoundfonts() {
     return paths;
 }
 
+// The FluidSynth library the build was made against (its soname), which the package depends on.
+inline constexpr const char* kFluidSynthLibrary = KODARASHI_FLUIDSYNTH_SONAME;
+
 struct FluidMciOptions {
     // Where a bare tune name is looked for when the current directory lacks it.
     std::filesystem::path programDir;
+    // Loaded by the worker; when it cannot be loaded: kMciNoSoundOutput.
+    std::string fluidsynthLibrary = kFluidSynthLibrary;
     // The first one that loads is used; none: kMciNoSoundOutput.
     std::vector<std::string> soundfonts = DefaultSoundfonts();
     // Tried in this order; names this FluidSynth build lacks are skipped.
@@ -60,6 +65,7 @@ struct FluidMciOptions {
 //    good file answers 0; once it knows there is none, every "play" answers
 //    kMciNoSoundOutput at once, and nothing is tried again.
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.
+// FluidSynth itself is loaded by the worker (see fluid_api.h).
 class FluidMci final : public Mci {
 public:
     explicit FluidMci(const std::filesystem::path& programDir);

@@ -415,7 +415,12 @@ TEST_F(FluidMciTest, WithoutSoundfontOrDeviceEveryPlayAnswersNoSoundOutput) {
     FluidMciOptions noDevice;
     noDevice.audioDrivers = {"alsa"};
     noDevice.alsaDevice = "hw:99";
-    for (const Case& c : {Case{"no soundfont", noSoundfont}, Case{"no driver", noDriver}, Case{"no device", noDevice}}) {
+    FluidMciOptions noSynthesizer;
+    noSynthesizer.fluidsynthLibrary = (dir_.path() / "libfluidsynth-absent.so.3").string();
+    FluidMciOptions notASynthesizer;  // loads, but lacks every function
+    notASynthesizer.fluidsynthLibrary = "libm.so.6";
+    for (const Case& c : {Case{"no soundfont", noSoundfont}, Case{"no driver", noDriver}, Case{"no device", noDevice},
+                          Case{"no synthesizer library", noSynthesizer}, Case{"not a synthesizer", notASynthesizer}}) {
         SCOPED_TRACE(c.label);
         FluidMci mci(c.options);
         mci.WaitIdle();
