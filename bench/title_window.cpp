@@ -3,9 +3,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "first_paint.h"
 #include "music/fluid_mci.h"
+#include "shell/fonts.h"
 #include "shell/start.h"
 
 namespace {
@@ -25,16 +27,21 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 // probe runs this on the offscreen platform).
 int main(int argc, char** argv) {
     const bench::StartupOptions options = bench::ParseStartupOptions(argc, argv);
+    kodarashi::FontConfigPreload fontConfig;
     previousHandler = qInstallMessageHandler(QuietHandler);
     QApplication app(argc, argv);
     kodarashi::ConfigureApplication();
+    fontConfig.Wait();
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
     // --silent: what start-up costs without the media layer, to tell its share apart.
     std::unique_ptr<kodarashi::Mci> mci;
     if (options.silent) {
         mci = std::make_unique<kodarashi::SilentMci>();
     } else {
-        mci = std::make_unique<kodarashi::FluidMci>(programDir);
+        kodarashi::FluidMciOptions fluidOptions;
+        fluidOptions.programDir = programDir;
+        fluidOptions.startOnBegin = true;
+        mci = std::make_unique<kodarashi::FluidMci>(std::move(fluidOptions));
     }
     std::unique_ptr<bench::QuitAfterFirstPaint> quit;
     return kodarashi::RunFromTitle(*mci, programDir, [&](QWidget& title) {

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "music/fluid_mci.h"
+#include "shell/fonts.h"
 #include "shell/start.h"
 
 namespace {
@@ -41,6 +43,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 int main(int argc, char** argv) {
     // A display connection dropped during set-up must end in our own message, not a silent SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    kodarashi::FontConfigPreload fontConfig;
     if (!DisplayReachable()) {
         std::fputs("kodarashi: no display to open a window on; start the game from a desktop session\n", stderr);
         return 1;
@@ -51,7 +54,11 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     kodarashi::ConfigureApplication();
+    fontConfig.Wait();
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
-    kodarashi::FluidMci mci(programDir);
+    kodarashi::FluidMciOptions options;
+    options.programDir = programDir;
+    options.startOnBegin = true;  // RunFromTitle says when
+    kodarashi::FluidMci mci(std::move(options));
     return kodarashi::RunFromTitle(mci, programDir);
 }

@@ -132,6 +132,15 @@ struct FluidMci::Impl {
     // --- worker thread ---
 
     void Run() {
+        {
+            std::unique_lock lock(queueMutex);
+            queueCv.wait(lock, [&] { return begun || quitting; });
+            if (quitting) {
+                workerGone = true;
+                idleCv.notify_all();
+                return;
+            }
+        }
         Start();
         CloseDevice();  // until the first tune: the start only had to learn whether a device exists
         std::unique_lock lock(queueMutex);
@@ -407,6 +416,7 @@ struct FluidMci::Impl {
     std::deque<Command> queue;
     std::uint64_t queued = 1;  // the start-up is queued from the beginning
     std::uint64_t handled = 0;
+    bool begun = false;
     bool quitting = false;
     bool workerGone = false;
 
@@ -439,6 +449,7 @@ FluidMciOptions WithProgramDir(const std::filesystem::path& programDir) {
 FluidMci::FluidMci(const std::filesystem::path& programDir) : FluidMci(WithProgramDir(programDir)) {}
 
 FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+    impl_->begun = !impl_->options.startOnBegin;
     try {
         impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
     } catch (const std::system_error&) {
@@ -458,6 +469,14 @@ FluidMci::~FluidMci() {
 }
 
 std::uint32_t FluidMci::SendString(std::string_view command) { return impl_->Send(command); }
+
+void FluidMci::Begin() {
+    {
+        std::lock_guard lock(impl_->queueMutex);
+        impl_->begun = true;
+    }
+    impl_->queueCv.notify_all();
+}
 
 void FluidMci::RenderOffline(std::span<float> left, std::span<float> right) { impl_->Render(left, right); }
 

@@ -45,6 +45,9 @@ struct FluidMciOptions {
     // false: no device is opened and audio comes only from RenderOffline().
     bool audioOutput = true;
     std::size_t maxFileBytes = kMaxMidiFileBytes;
+    // true: the worker loads nothing (library, device, soundfont) until Begin(); commands sent
+    // before it are answered as usual and handled once it has loaded.
+    bool startOnBegin = false;
 };
 
 // Plays each tune once through, in the background; several may sound at once.
@@ -78,13 +81,14 @@ public:
     FluidMci& operator=(const FluidMci&) = delete;
 
     std::uint32_t SendString(std::string_view command) override;
+    void Begin() override;
 
     // Offline use (audioOutput false): mixes left.size() frames of every
     // sounding tune through the same code the audio driver calls, advancing
     // the tunes by that much. With a device open it leaves silence instead.
     void RenderOffline(std::span<float> left, std::span<float> right);
     // Returns once the worker has handled every command sent so far (and its
-    // start-up: soundfont and audio device).
+    // start-up: soundfont and audio device); with startOnBegin, not before Begin().
     void WaitIdle();
 
 private:

@@ -2,7 +2,12 @@
 #include "shell/start.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QTimer>
 
 #include <memory>
 
@@ -13,11 +18,47 @@
 #include "world/random.h"
 
 namespace kodarashi {
+namespace {
+
+#include "icon.xpm"
+
+// Calls Begin once: on the turn after the window's first paint, or when the deadline passes.
+class BeginAfterFirstPaint final : public QObject {
+public:
+    BeginAfterFirstPaint(QWidget& window, Mci& mci) : QObject(&window), mci_(mci) {
+        window.installEventFilter(this);
+        QTimer::singleShot(kDeadlineMs, this, [this] { Begin(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued: the paint and its flush to the screen come first.
+            QTimer::singleShot(0, this, [this] { Begin(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kDeadlineMs = 1000;
+
+    void Begin() {
+        if (begun_) return;
+        begun_ = true;
+        mci_.Begin();
+    }
+
+    Mci& mci_;
+    bool begun_ = false;
+};
+
+}  // namespace
 
 void ConfigureApplication() {
     QApplication::setApplicationName(QStringLiteral("Kodarashi"));
     QApplication::setDesktopFileName(QStringLiteral("kodarashi"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon.xpm")));
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(QImage(icon_xpm))));
     // The title window's close box ends the run, but its own unloading on the click must not.
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutions();
@@ -37,6 +78,9 @@ int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<vo
         [] { QCoreApplication::quit(); });
     frmSplash.Form_Load();
     if (beforeShow) beforeShow(frmSplash);
+    // The media layer's loading (its library, the sound device, the soundfont) would compete
+    // with the window's own start for the dynamic loader and the disk.
+    new BeginAfterFirstPaint(frmSplash, mci);
     frmSplash.show();
     const int status = QApplication::exec();
     frmMain.reset();  // the game window's release sends its last stop command
