@@ -7,7 +7,6 @@
 
 #include "first_paint.h"
 #include "music/fluid_mci.h"
-#include "shell/fonts.h"
 #include "shell/start.h"
 
 namespace {
@@ -27,11 +26,9 @@ void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 // probe runs this on the offscreen platform).
 int main(int argc, char** argv) {
     const bench::StartupOptions options = bench::ParseStartupOptions(argc, argv);
-    kodarashi::FontConfigPreload fontConfig;
     previousHandler = qInstallMessageHandler(QuietHandler);
     QApplication app(argc, argv);
     kodarashi::ConfigureApplication();
-    fontConfig.Wait();
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
     // --silent: what start-up costs without the media layer, to tell its share apart.
     std::unique_ptr<kodarashi::Mci> mci;

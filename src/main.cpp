@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "music/fluid_mci.h"
-#include "shell/fonts.h"
 #include "shell/start.h"
 
 namespace {
@@ -43,7 +42,6 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 int main(int argc, char** argv) {
     // A display connection dropped during set-up must end in our own message, not a silent SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-    kodarashi::FontConfigPreload fontConfig;
     if (!DisplayReachable()) {
         std::fputs("kodarashi: no display to open a window on; start the game from a desktop session\n", stderr);
         return 1;
@@ -54,7 +52,6 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietMessages);
     QApplication app(argc, argv);
     kodarashi::ConfigureApplication();
-    fontConfig.Wait();
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
     kodarashi::FluidMciOptions options;
     options.programDir = programDir;
