@@ -54,6 +54,7 @@ struct StartupOptions {
     bool stamp = false;   // --stamp
     bool stay = false;    // --stay
     bool silent = false;  // --silent: no media layer (only the title window program reads it)
+    bool text = false;    // --text: a line of text in the window (only the empty window reads it)
 };
 
 inline StartupOptions ParseStartupOptions(int argc, char** argv) {
@@ -63,6 +64,7 @@ inline StartupOptions ParseStartupOptions(int argc, char** argv) {
         if (arg == "--stamp") options.stamp = true;
         if (arg == "--stay") options.stay = true;
         if (arg == "--silent") options.silent = true;
+        if (arg == "--text") options.text = true;
     }
     return options;
 }
