@@ -253,6 +253,25 @@ TEST_F(FluidMciTest, PlayedTuneIsAudibleAndStopSilencesItAtOnce) {
     EXPECT_LT(Render(mci, 1.0).Rms(), kSilent);
 }
 
+TEST_F(FluidMciTest, HeldBackUntilBeginThenPlaysWhatWasSentBefore) {
+    dir_.Write("kungfu.mid", PianoTune(4.0));
+    FluidMciOptions options = Offline();
+    options.startOnBegin = true;
+    {
+        FluidMci mci(options);
+        ASSERT_EQ(mci.SendString(Command("play", "kungfu.mid")), kMciOk);
+        EXPECT_LT(Render(mci, 0.5).Rms(), kSilent);  // nothing is loaded yet
+        mci.Begin();
+        mci.WaitIdle();
+        EXPECT_GT(Render(mci, 1.0).Rms(), kAudible);
+        mci.Begin();  // a second call changes nothing
+        EXPECT_GT(Render(mci, 1.0).Rms(), kAudible);
+    }
+    // Closed before it ever began: it ends at once, having loaded nothing.
+    FluidMci never(options);
+    EXPECT_EQ(never.SendString(Command("play", "kungfu.mid")), kMciOk);
+}
+
 TEST_F(FluidMciTest, StoppingOneOfTwoTunesLeavesTheOtherUntouched) {
     dir_.Write("defeat.mid", PianoTune(4.0, 40));
     dir_.Write("victory.mid", PianoTune(4.0, 72));

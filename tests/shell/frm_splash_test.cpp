@@ -1,15 +1,20 @@
 // The title window: its tune, where a click counts, and how it hands over to the game window.
 #include "shell/frm_splash.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fakes.h"
 #include "shell/frm_main.h"
+#include "shell/start.h"
 
 namespace kodarashi {
 namespace {
@@ -34,6 +39,46 @@ struct Title : GameFixture {
     std::unique_ptr<FrmSplash> splash;
     int ended = 0;
 };
+
+// The run as the program makes it: the media layer may start loading only once the title
+// window is on the screen, and must be told so, or the game would stay silent.
+TEST(RunFromTitle, TellsTheMediaLayerToBeginOnceAfterTheTitlesFirstPaint) {
+    struct Watch final : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) painted = true;
+            return false;
+        }
+    } watch;
+    struct Media final : Mci {
+        std::uint32_t SendString(std::string_view command) override {
+            commands.emplace_back(command);
+            return kMciOk;
+        }
+        void Begin() override {
+            ++begun;
+            paintedFirst = watch != nullptr && watch->painted;
+            if (title != nullptr) QTimer::singleShot(50, title, [t = title] { t->close(); });
+        }
+        std::vector<std::string> commands;
+        int begun = 0;
+        bool paintedFirst = false;
+        Watch* watch = nullptr;
+        QWidget* title = nullptr;
+    } media;
+    media.watch = &watch;
+    QObject guard;  // ends the run if nothing else does, and goes with this test
+    QTimer::singleShot(10000, &guard, [] { QCoreApplication::quit(); });
+    const int status = RunFromTitle(media, "/opt/kodarashi", [&](QWidget& title) {
+        title.installEventFilter(&watch);
+        media.title = &title;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(media.begun, 1);
+    EXPECT_TRUE(media.paintedFirst);
+    // The title tune was asked for before, and no game window was made after it.
+    EXPECT_EQ(media.commands, std::vector<std::string>{"play kungfu.mid"});
+}
 
 TEST(FrmSplash, IsAWhiteFixedToolWindowWithItsCaptionBelowThePicture) {
     Title t;
