@@ -1,8 +1,6 @@
 // The game's pictures, embedded in the program and loaded once.
 #pragma once
 
-#include <QByteArray>
-#include <QImage>
 #include <QPixmap>
 
 #include <array>
@@ -15,9 +13,5 @@ namespace kodarashi {
 const std::array<QPixmap, kPictureCount>& Pictures();
 // The 300x200 title picture; null until it is drawn.
 QPixmap TitlePicture();
-
-// The first frame of a GIF: indexed colours, or ARGB where the file names a transparent
-// colour. A null image for anything that is not a whole GIF.
-QImage DecodeGif(const QByteArray& bytes);
 
 }  // namespace kodarashi

@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
-#include <QImage>
 #include <QObject>
-#include <QPixmap>
 #include <QTimer>
 
 #include <memory>
@@ -19,8 +17,6 @@
 
 namespace kodarashi {
 namespace {
-
-#include "icon.xpm"
 
 // Calls Begin once: on the turn after the window's first paint, or when the deadline passes.
 class BeginAfterFirstPaint final : public QObject {
@@ -58,7 +54,7 @@ private:
 void ConfigureApplication() {
     QApplication::setApplicationName(QStringLiteral("Kodarashi"));
     QApplication::setDesktopFileName(QStringLiteral("kodarashi"));
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(QImage(icon_xpm))));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon.xpm")));
     // The title window's close box ends the run, but its own unloading on the click must not.
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutions();

@@ -2,12 +2,9 @@
 #include <QFile>
 #include <QImage>
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <random>
 #include <set>
-#include <vector>
 
 #include "shell/pictures.h"
 #include "world/map_rows.h"
@@ -67,99 +64,6 @@ TEST(Pictures, TheTitlePictureHasTheSameForm) {
     const QByteArray title = Bytes("title");
     if (title.isEmpty()) GTEST_SKIP() << "no title picture yet";
     ExpectGifForm(title, 300, 200, "title");
-}
-
-// Our decoder against the toolkit's own GIF reader, pixel for pixel.
-TEST(DecodeGif, ReadsEveryEmbeddedPictureAsTheToolkitsReaderDoes) {
-    std::vector<std::string> files{"title"};
-    for (std::size_t i = 0; i < kPictureCount; ++i) files.emplace_back(FileOf(i));
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file);
-        const QByteArray bytes = Bytes(file);
-        const QImage ours = DecodeGif(bytes).convertToFormat(QImage::Format_ARGB32);
-        const QImage theirs = QImage::fromData(bytes, "GIF").convertToFormat(QImage::Format_ARGB32);
-        ASSERT_FALSE(theirs.isNull());
-        EXPECT_EQ(ours, theirs);
-    }
-}
-
-// Writes a GIF with giflib: a WxH screen, one frame at (left, top), optionally a transparent index.
-QByteArray WriteGif(int width, int height, int left, int top, int frameWidth, int frameHeight,
-                    const std::vector<GifByteType>& pixels, int transparent) {
-    QByteArray out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(
-        &out,
-        [](GifFileType* g, const GifByteType* data, int n) {
-            static_cast<QByteArray*>(g->UserData)->append(reinterpret_cast<const char*>(data), n);
-            return n;
-        },
-        &error);
-    if (gif == nullptr) return {};
-    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
-    ColorMapObject* map = GifMakeMapObject(4, colours);
-    EGifSetGifVersion(gif, true);
-    bool ok = EGifPutScreenDesc(gif, width, height, 2, 0, map) == GIF_OK;
-    if (ok && transparent >= 0) {
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSAL_UNSPECIFIED;
-        control.TransparentColor = transparent;
-        GifByteType extension[4];
-        const std::size_t length = EGifGCBToExtension(&control, extension);
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK;
-    }
-    ok = ok && EGifPutImageDesc(gif, left, top, frameWidth, frameHeight, false, nullptr) == GIF_OK;
-    for (int y = 0; ok && y < frameHeight; ++y) {
-        ok = EGifPutLine(gif, const_cast<GifByteType*>(pixels.data()) + y * frameWidth, frameWidth) == GIF_OK;
-    }
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(map);
-    return ok ? out : QByteArray();
-}
-
-TEST(DecodeGif, PlacesAFrameOnItsScreenAndKeepsTheTransparentColourClear) {
-    // A 2x2 frame at (1, 1) of a 4x3 screen; index 0 is transparent.
-    const QByteArray bytes = WriteGif(4, 3, 1, 1, 2, 2, {1, 0, 2, 3}, 0);
-    ASSERT_FALSE(bytes.isEmpty());
-    const QImage image = DecodeGif(bytes);
-    ASSERT_EQ(image.size(), QSize(4, 3));
-    ASSERT_TRUE(image.hasAlphaChannel());
-    const std::vector<std::pair<QPoint, QRgb>> expected{
-        {{1, 1}, qRgb(255, 0, 0)}, {{2, 1}, qRgba(0, 0, 0, 0)}, {{1, 2}, qRgb(0, 255, 0)},
-        {{2, 2}, qRgb(0, 0, 255)}, {{0, 0}, qRgba(0, 0, 0, 0)}, {{3, 2}, qRgba(0, 0, 0, 0)},
-    };
-    for (const auto& [at, colour] : expected) {
-        EXPECT_EQ(image.pixel(at), colour) << at.x() << "," << at.y();
-    }
-    // Without a transparent colour the same frame is opaque, its surroundings the background.
-    const QImage opaque = DecodeGif(WriteGif(4, 3, 1, 1, 2, 2, {1, 0, 2, 3}, -1));
-    ASSERT_FALSE(opaque.isNull());
-    EXPECT_FALSE(opaque.hasAlphaChannel());
-    EXPECT_EQ(opaque.pixel(2, 1), qRgb(0, 0, 0));
-    EXPECT_EQ(opaque.pixel(0, 0), qRgb(0, 0, 0));
-}
-
-TEST(DecodeGif, AnythingButAWholeGifIsANullImage) {
-    const QByteArray good = Bytes("title");
-    ASSERT_FALSE(good.isEmpty());
-    std::mt19937 random(7);
-    QByteArray noise(4096, '\0');
-    for (char& c : noise) c = static_cast<char>(random());
-    QByteArray badScreen = good;
-    badScreen[6] = badScreen[7] = '\0';  // a screen 0 pixels wide
-    const std::vector<std::pair<const char*, QByteArray>> cases{
-        {"empty", {}},
-        {"the signature only", good.left(6)},
-        {"the header and colour table only", good.left(13 + 768)},
-        {"cut in the middle of the picture", good.left(good.size() / 2)},
-        {"random bytes", noise},
-        {"random bytes after the signature", QByteArray("GIF89a") + noise},
-        {"a PNG signature", QByteArray("\x89PNG\r\n\x1a\n", 8) + noise},
-        {"a screen with no width", badScreen},
-    };
-    for (const auto& [label, bytes] : cases) {
-        EXPECT_TRUE(DecodeGif(bytes).isNull()) << label;
-    }
 }
 
 QImage Image(Picture p) {
