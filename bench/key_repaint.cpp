@@ -8,6 +8,7 @@
 
 #include "key_timing.h"
 #include "music/mci.h"
+#include "offscreen_messages.h"
 #include "play/talk.h"
 #include "shell/fonts.h"
 #include "shell/frm_main.h"
@@ -16,15 +17,6 @@
 #include "world/random.h"
 
 namespace {
-
-// The offscreen platform cannot raise windows and says so whenever the game asks for the
-// focus back; that is the platform talking, not the game.
-QtMessageHandler previousHandler = nullptr;
-
-void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QStringLiteral("does not support raise()"))) return;
-    if (previousHandler != nullptr) previousHandler(type, context, message);
-}
 
 // Nobody stands above the player there, so every "t" adds one line to the log.
 bool PlaceWhereNobodyTalks(kodarashi::Game& game) {
@@ -49,7 +41,7 @@ int LogLines(int argc, char** argv) {
 int main(int argc, char** argv) {
     const int presses = bench::Presses(argc, argv, 2000);
     const int logLines = LogLines(argc, argv);
-    previousHandler = qInstallMessageHandler(QuietHandler);
+    kodarashi::testing::QuietOffscreenRaise();
     QApplication app(argc, argv);
     kodarashi::RegisterFontSubstitutions();
     kodarashi::SilentMci mci;

@@ -7,26 +7,14 @@
 
 #include "first_paint.h"
 #include "music/fluid_mci.h"
+#include "offscreen_messages.h"  // the probe reads this program's output
 #include "shell/start.h"
-
-namespace {
-
-// The offscreen platform cannot raise windows and says so when a window asks; that is the
-// platform talking, not the game, and the probe reads this program's output.
-QtMessageHandler previousHandler = nullptr;
-
-void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QStringLiteral("does not support raise()"))) return;
-    if (previousHandler != nullptr) previousHandler(type, context, message);
-}
-
-}  // namespace
 
 // The start-up of src/main.cpp in the same order; only the display check is left out (the
 // probe runs this on the offscreen platform).
 int main(int argc, char** argv) {
     const bench::StartupOptions options = bench::ParseStartupOptions(argc, argv);
-    previousHandler = qInstallMessageHandler(QuietHandler);
+    kodarashi::testing::QuietOffscreenRaise();
     QApplication app(argc, argv);
     kodarashi::ConfigureApplication();
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();

@@ -1,6 +1,8 @@
 // The soaks' checks, each naming the broken invariant and the values that broke it.
 #include "invariants.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -9,6 +11,16 @@
 #include "world/map_rows.h"
 
 namespace kodarashi::soak {
+
+void ExpectEveryEnding(const Outcomes& seen, long events) {
+    EXPECT_GT(seen.victories, 0);
+    EXPECT_GT(seen.defeats, 0);
+    EXPECT_GT(seen.newGames, 0);
+    ::testing::Test::RecordProperty("events", std::to_string(events));
+    ::testing::Test::RecordProperty("victories", std::to_string(seen.victories));
+    ::testing::Test::RecordProperty("defeats", std::to_string(seen.defeats));
+    ::testing::Test::RecordProperty("new_games", std::to_string(seen.newGames));
+}
 
 namespace {
 

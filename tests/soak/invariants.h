@@ -18,6 +18,10 @@ struct Outcomes {
     long talks = 0;
 };
 
+// The run must have reached every ending, or it proved little about them; the counts go to
+// the test's report.
+void ExpectEveryEnding(const Outcomes& seen, long events);
+
 class Invariants {
 public:
     // game: just loaded by the game window's load; commands: every media command sent so far.

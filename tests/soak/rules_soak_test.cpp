@@ -35,16 +35,8 @@ TEST(RulesSoak, EveryInvariantHoldsAfterEachOfAMillionEvents) {
         if (!fault.empty()) FAIL() << "event " << i << " (" << Describe(event) << "): " << fault;
     }
 
-    // The run must have reached every ending, or it proved little about them.
-    const Outcomes& seen = invariants.outcomes();
-    EXPECT_GT(seen.victories, 0);
-    EXPECT_GT(seen.defeats, 0);
-    EXPECT_GT(seen.newGames, 0);
-    EXPECT_GT(seen.pickups, 0);
-    RecordProperty("events", std::to_string(events));
-    RecordProperty("victories", std::to_string(seen.victories));
-    RecordProperty("defeats", std::to_string(seen.defeats));
-    RecordProperty("new_games", std::to_string(seen.newGames));
+    ExpectEveryEnding(invariants.outcomes(), events);
+    EXPECT_GT(invariants.outcomes().pickups, 0);
 }
 
 }  // namespace

@@ -147,14 +147,7 @@ TEST(WindowSoak, EveryInvariantAndTheShownLogAndViewHoldThroughAHundredThousandE
             << ")";
     }
 
-    const Outcomes& seen = invariants.outcomes();
-    EXPECT_GT(seen.victories, 0);
-    EXPECT_GT(seen.defeats, 0);
-    EXPECT_GT(seen.newGames, 0);
-    RecordProperty("events", std::to_string(events));
-    RecordProperty("victories", std::to_string(seen.victories));
-    RecordProperty("defeats", std::to_string(seen.defeats));
-    RecordProperty("new_games", std::to_string(seen.newGames));
+    ExpectEveryEnding(invariants.outcomes(), events);
 }
 
 }  // namespace

@@ -61,6 +61,17 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM XAUTHORITY SESSION_MANAGER DBUS_SESSION_BU
 printf 'autospawn = no\n' >"$WORK/client.conf"
 export PULSE_CLIENTCONFIG="$WORK/client.conf"
 
+# Waits up to 10 s for a server's SOCKET; if its PID dies first, ends with ACTION (fail or skip).
+await_socket() {  # SOCKET PID NAME ACTION
+    local waited=0
+    while [ ! -S "$1" ]; do
+        kill -0 "$2" 2>/dev/null || "$4" "$3 did not start"
+        [ $waited -ge 100 ] && fail "$3 gave no socket within 10 s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
 # An X server on a free display, which it picks and tells us (-displayfd: taking a number is
 # atomic, so parallel runs never share a server). -noreset: by default the server resets
 # whenever its last client leaves, and a program connecting during that reset is dropped,
@@ -110,13 +121,7 @@ start_session_bus() {
 CONF
     dbus-daemon --config-file="$WORK/bus.conf" --nofork --nopidfile >/dev/null 2>&1 &
     BUS_PID=$!
-    local waited=0
-    while [ ! -S "$WORK/bus" ]; do
-        kill -0 "$BUS_PID" 2>/dev/null || fail "the session bus did not start"
-        [ $waited -ge 100 ] && fail "the session bus gave no socket within 10 s"
-        sleep 0.1
-        waited=$((waited + 1))
-    done
+    await_socket "$WORK/bus" "$BUS_PID" "the session bus" fail
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/bus"
 }
 
@@ -128,13 +133,7 @@ start_sound() {
         --log-target="file:$WORK/pulse.log" -L module-null-sink \
         -L "module-native-protocol-unix socket=$WORK/pulse.sock auth-anonymous=1" >/dev/null 2>&1 &
     PULSE_PID=$!
-    local waited=0
-    while [ ! -S "$WORK/pulse.sock" ]; do
-        kill -0 "$PULSE_PID" 2>/dev/null || skip "the sound server would not start here"
-        [ $waited -ge 100 ] && fail "the sound server gave no socket within 10 s"
-        sleep 0.1
-        waited=$((waited + 1))
-    done
+    await_socket "$WORK/pulse.sock" "$PULSE_PID" "the sound server" skip
     export PULSE_SERVER="unix:$WORK/pulse.sock"
 }
 
