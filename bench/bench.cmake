@@ -17,13 +17,13 @@ target_link_libraries(empty_window PRIVATE Qt6::Widgets)
 # The game's own start-up, ending on the title window's first paint.
 add_executable(title_window ${PROJECT_SOURCE_DIR}/bench/title_window.cpp)
 target_include_directories(title_window PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(title_window PRIVATE kodarashi_shell kodarashi_fluid)
+target_link_libraries(title_window PRIVATE kodarashi_desktop kodarashi_sound)
 add_dependencies(title_window kodarashi_tunes)
 
 # Key to repainted view: the game window, and the floor, a bare widget.
 add_executable(key_repaint ${PROJECT_SOURCE_DIR}/bench/key_repaint.cpp)
 target_include_directories(key_repaint PRIVATE ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(key_repaint PRIVATE kodarashi_shell Qt6::Test)
+target_link_libraries(key_repaint PRIVATE kodarashi_desktop Qt6::Test)
 add_executable(bare_repaint ${PROJECT_SOURCE_DIR}/bench/bare_repaint.cpp)
 target_link_libraries(bare_repaint PRIVATE Qt6::Widgets Qt6::Test)
 

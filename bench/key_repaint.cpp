@@ -7,12 +7,12 @@
 #include <string>
 
 #include "key_timing.h"
-#include "music/mci.h"
+#include "game/mci.h"
 #include "offscreen_messages.h"
 #include "play/talk.h"
-#include "shell/fonts.h"
-#include "shell/frm_main.h"
-#include "shell/new_game.h"
+#include "desktop/fonts.h"
+#include "desktop/frm_main.h"
+#include "game/log.h"
 #include "walk.h"
 #include "world/random.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "music/fluid_mci.h"
-#include "music/midi_fixture.h"
+#include "sound/fluid_mci.h"
+#include "sound/midi_fixture.h"
 
 namespace kodarashi {
 namespace {

@@ -9,7 +9,8 @@
 #include "fakes.h"
 #include "play/keys.h"
 #include "play/talk.h"
-#include "shell/new_game.h"
+#include "game/log.h"
+#include "play/new_game.h"
 #include "walk.h"
 #include "world/map_rows.h"
 #include "world/random.h"
@@ -107,7 +108,7 @@ void BM_ScrollPlace(benchmark::State& state) {
     auto& map = b.game.State.Map;
     for (std::size_t row = 0; row < MapRows.size(); ++row) map[row] = MapRows[row];
     for (auto _ : state) {
-        Scroll_Place(b.game);
+        Scroll_Place(b.game.State.Map, b.game.random);
         for (std::size_t row = 0; row < MapRows.size(); ++row) {
             if (map[row] != MapRows[row]) map[row] = MapRows[row];
         }

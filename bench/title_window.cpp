@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "first_paint.h"
-#include "music/fluid_mci.h"
+#include "sound/fluid_mci.h"
 #include "offscreen_messages.h"  // the probe reads this program's output
-#include "shell/start.h"
+#include "desktop/start.h"
 
 // The start-up of src/main.cpp in the same order; only the display check is left out (the
 // probe runs this on the offscreen platform).

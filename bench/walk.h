@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "shell/game.h"
+#include "game/game.h"
 #include "world/map_cells.h"
 #include "world/tiles.h"
 

@@ -4,11 +4,11 @@ option(KODARASHI_FUZZ "Build the libFuzzer target mci_fuzz (clang; fuzz/run sets
 
 # Every kept input stays a test in the ordinary and the sanitizer builds.
 add_executable(mci_fuzz_replay_test
-    ${PROJECT_SOURCE_DIR}/tests/music/mci_fuzz_replay_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/sound/mci_fuzz_replay_test.cpp
     ${PROJECT_SOURCE_DIR}/fuzz/mci_fuzz_entry.cpp
 )
 target_include_directories(mci_fuzz_replay_test PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(mci_fuzz_replay_test PRIVATE kodarashi_fluid GTest::gtest_main)
+target_link_libraries(mci_fuzz_replay_test PRIVATE kodarashi_sound GTest::gtest_main)
 target_compile_definitions(mci_fuzz_replay_test PRIVATE KODARASHI_FUZZ_DIR="${PROJECT_SOURCE_DIR}/fuzz")
 gtest_discover_tests(mci_fuzz_replay_test DISCOVERY_MODE PRE_TEST)
 
@@ -23,6 +23,6 @@ if(KODARASHI_FUZZ)
     target_include_directories(mci_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_options(mci_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(mci_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(mci_fuzz PRIVATE kodarashi_fluid)
+    target_link_libraries(mci_fuzz PRIVATE kodarashi_sound)
     set_target_properties(mci_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endif()

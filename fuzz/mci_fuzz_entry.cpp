@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "music/command_text.h"
-#include "music/fluid_mci.h"
-#include "music/midi_file_check.h"
+#include "sound/command_text.h"
+#include "sound/fluid_mci.h"
+#include "sound/midi_file_check.h"
 
 namespace kodarashi::fuzz {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "music/mci.h"
-#include "shell/game.h"
+#include "game/mci.h"
+#include "game/game.h"
 #include "world/random.h"
 
 namespace kodarashi::testing {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "offscreen_messages.h"
-#include "shell/fonts.h"
+#include "desktop/fonts.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

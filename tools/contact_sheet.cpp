@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "shell/pictures.h"
+#include "desktop/pictures.h"
 #include "world/map_rows.h"
 
 using namespace kodarashi;

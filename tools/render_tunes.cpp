@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "music/fluid_mci.h"
+#include "sound/fluid_mci.h"
 
 namespace {
 

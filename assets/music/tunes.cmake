@@ -70,7 +70,7 @@ install(FILES ${_kodarashi_tune_files} DESTINATION "${KODARASHI_INSTALL_LIBDIR}"
 
 if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
   include(GoogleTest)
-  add_executable(tunes_test "${CMAKE_CURRENT_LIST_DIR}/../../tests/music/tunes_test.cpp")
+  add_executable(tunes_test "${CMAKE_CURRENT_LIST_DIR}/../../tests/assets/tunes_test.cpp")
   target_compile_features(tunes_test PRIVATE cxx_std_20)
   target_compile_definitions(tunes_test PRIVATE "KODARASHI_TUNES_DIR=\"${KODARASHI_TUNES_DIR}\"")
   target_link_libraries(tunes_test PRIVATE GTest::gtest_main)

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <string>
 
-#include "music/commands.h"
-#include "shell/new_game.h"
+#include "game/commands.h"
+#include "game/log.h"
 
 namespace kodarashi {
 

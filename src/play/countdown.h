@@ -1,7 +1,7 @@
 // The seconds-left countdown and the defeat when it runs out.
 #pragma once
 
-#include "shell/game.h"
+#include "game/game.h"
 
 namespace kodarashi {
 

@@ -4,7 +4,7 @@
 #include "play/talk.h"
 #include "play/view.h"
 #include "play/village.h"
-#include "shell/new_game.h"
+#include "play/new_game.h"
 #include "world/map_cells.h"
 
 namespace kodarashi {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "shell/new_game.h"
+#include "game/log.h"
 #include "world/map_cells.h"
 
 namespace kodarashi {

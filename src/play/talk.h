@@ -1,7 +1,7 @@
 // Talking to whoever stands directly north of the player.
 #pragma once
 
-#include "shell/game.h"
+#include "game/game.h"
 
 namespace kodarashi {
 

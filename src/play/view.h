@@ -1,7 +1,7 @@
 // Painting the 7x7 view around the player, and picking up the scroll.
 #pragma once
 
-#include "shell/game.h"
+#include "game/game.h"
 
 namespace kodarashi {
 

@@ -1,8 +1,8 @@
 // The village visit, with or without the scroll.
 #include "play/village.h"
 
-#include "music/commands.h"
-#include "shell/new_game.h"
+#include "game/commands.h"
+#include "game/log.h"
 
 namespace kodarashi {
 

@@ -1,7 +1,7 @@
 // The Sensei at the village: a question, or the victory when the scroll is carried.
 #pragma once
 
-#include "shell/game.h"
+#include "game/game.h"
 
 namespace kodarashi {
 

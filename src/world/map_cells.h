@@ -7,9 +7,12 @@
 
 namespace kodarashi {
 
+// The game's copy of the island: rows 0 to 100, each a text of one-character codes.
+using MapLines = std::array<std::string, 101>;
+
 // The one-character code at (row, column), or the empty code for a cell that does not
 // exist: a missing row or a column outside its row reads as nothing, which blocks a move.
-inline std::string_view CodeAt(const std::array<std::string, 101>& map, int row, int column) {
+inline std::string_view CodeAt(const MapLines& map, int row, int column) {
     if (row < 0 || row >= static_cast<int>(map.size())) return {};
     const std::string& text = map[static_cast<std::size_t>(row)];
     if (column < 1 || column > static_cast<int>(text.size())) return {};

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "shell/pictures.h"
+#include "desktop/pictures.h"
 #include "world/map_rows.h"
 #include "world/tiles.h"
 

@@ -7,7 +7,7 @@
 
 #include "fakes.h"
 #include "play/talk.h"
-#include "shell/new_game.h"
+#include "play/new_game.h"
 #include "world/map_cells.h"
 
 namespace kodarashi {

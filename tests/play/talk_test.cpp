@@ -5,7 +5,7 @@
 
 #include "fakes.h"
 #include "play/keys.h"
-#include "shell/new_game.h"
+#include "play/new_game.h"
 
 namespace kodarashi {
 namespace {

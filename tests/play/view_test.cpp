@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "shell/new_game.h"
+#include "play/new_game.h"
 #include "world/map_cells.h"
 
 namespace kodarashi {

@@ -6,7 +6,7 @@
 #include "fakes.h"
 #include "play/countdown.h"
 #include "play/keys.h"
-#include "shell/new_game.h"
+#include "play/new_game.h"
 
 namespace kodarashi {
 namespace {

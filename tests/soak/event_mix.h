@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "shell/game_state.h"
+#include "game/game_state.h"
 
 namespace kodarashi::soak {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "island.h"
-#include "shell/new_game.h"
+#include "play/new_game.h"
 #include "world/map_rows.h"
 
 namespace kodarashi::soak {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "event_mix.h"
-#include "shell/game.h"
+#include "game/game.h"
 
 namespace kodarashi::soak {
 

@@ -6,7 +6,7 @@
 #include "invariants.h"
 #include "play/countdown.h"
 #include "play/keys.h"
-#include "shell/window_events.h"
+#include "play/window_events.h"
 
 namespace kodarashi::soak {
 namespace {

@@ -12,9 +12,9 @@
 #include "fakes.h"
 #include "play/countdown.h"
 #include "play/keys.h"
-#include "shell/frm_main.h"
-#include "shell/frm_splash.h"
-#include "shell/window_events.h"
+#include "desktop/frm_main.h"
+#include "desktop/frm_splash.h"
+#include "play/window_events.h"
 
 namespace kodarashi {
 namespace {

@@ -21,7 +21,7 @@ add_test(NAME soak.rules COMMAND rules_soak_test)
 add_executable(window_soak_test ${PROJECT_SOURCE_DIR}/tests/qt_main.cpp
   ${PROJECT_SOURCE_DIR}/tests/soak/window_soak_test.cpp ${KODARASHI_SOAK_SUPPORT})
 target_include_directories(window_soak_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(window_soak_test PRIVATE kodarashi_shell Qt6::Test GTest::gtest)
+target_link_libraries(window_soak_test PRIVATE kodarashi_desktop Qt6::Test GTest::gtest)
 add_test(NAME soak.window COMMAND window_soak_test)
 
 set_tests_properties(soak.rules soak.window PROPERTIES LABELS soak TIMEOUT 180 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
@@ -83,7 +83,7 @@ kodarashi_system_test(system_calls 180 bash ${KODARASHI_SYSTEM_DIR}/system_calls
 add_executable(scripted_game_test ${PROJECT_SOURCE_DIR}/tests/qt_main.cpp
   ${PROJECT_SOURCE_DIR}/tests/system/scripted_game_test.cpp)
 target_include_directories(scripted_game_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(scripted_game_test PRIVATE kodarashi_shell Qt6::Test GTest::gtest)
+target_link_libraries(scripted_game_test PRIVATE kodarashi_desktop Qt6::Test GTest::gtest)
 find_program(KODARASHI_VALGRIND valgrind)
 if(KODARASHI_VALGRIND AND NOT KODARASHI_SANITIZE)
   add_test(NAME system.memcheck.scripted_game COMMAND ${KODARASHI_VALGRIND} --tool=memcheck --error-exitcode=1

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "shell/new_game.h"
+#include "play/new_game.h"
 #include "world/map_rows.h"
 
 namespace kodarashi {
@@ -43,7 +43,7 @@ TEST(ScrollPlace, DrawsTheColumnFirstAndReseedsBeforeEveryAttempt) {
     f.random.draws = 0;
     // Attempt 1: column 1 (sea); attempt 2: row 35 (sea); attempt 3: row 7, column 6 (grass).
     f.random.values = {0.0, 0.5, 0.5, 0.99999, 5.5 / 46, 6.5 / 35};
-    Scroll_Place(f.game);
+    Scroll_Place(f.game.State.Map, f.game.random);
     EXPECT_EQ(f.random.reseeds, 3);
     EXPECT_EQ(f.random.draws, 6);
     EXPECT_EQ(ScrollCells(f.game.State), (std::vector<std::pair<int, int>>{{7, 6}}));
@@ -59,7 +59,7 @@ TEST(ScrollPlace, RowZeroIsNeverDrawnAndEveryGrassCellCanBe) {
             ++grass;
             for (std::size_t r = 0; r < MapRows.size(); ++r) f.game.State.Map[r] = MapRows[r];
             f.random.values = {(column - 1 + 0.5) / 46, (row - 1 + 0.5) / 35};
-            Scroll_Place(f.game);
+            Scroll_Place(f.game.State.Map, f.game.random);
             ASSERT_EQ(ScrollCells(f.game.State), (std::vector<std::pair<int, int>>{{row, column}}));
         }
     }
@@ -68,7 +68,7 @@ TEST(ScrollPlace, RowZeroIsNeverDrawnAndEveryGrassCellCanBe) {
     for (std::size_t r = 0; r < MapRows.size(); ++r) f.game.State.Map[r] = MapRows[r];
     f.random.values = {10.5 / 46, 0.0, 10.5 / 46, 5.5 / 35};
     f.random.reseeds = 0;
-    Scroll_Place(f.game);
+    Scroll_Place(f.game.State.Map, f.game.random);
     EXPECT_EQ(f.random.reseeds, 2);
     EXPECT_EQ(ScrollCells(f.game.State), (std::vector<std::pair<int, int>>{{6, 11}}));
 }
@@ -81,7 +81,7 @@ TEST(ScrollPlace, RealDrawsAreUniformOverTheGrassCells) {
     std::map<std::pair<int, int>, int> counts;
     const int placements = 75000;
     for (int i = 0; i < placements; ++i) {
-        Scroll_Place(game);
+        Scroll_Place(game.State.Map, random);
         const auto cells = ScrollCells(game.State);
         ASSERT_EQ(cells.size(), 1u);
         ++counts[cells[0]];

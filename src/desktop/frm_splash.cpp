@@ -1,0 +1,85 @@
+// The title window's picture, caption, click and close.
+#include "desktop/frm_splash.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "desktop/fonts.h"
+#include "desktop/frm_main.h"
+#include "desktop/pictures.h"
+#include "play/window_events.h"
+#include "desktop/window_frame.h"
+
+namespace kodarashi {
+
+FrmSplash::FrmSplash(Game& game, std::function<FrmMain*()> loadMain, std::function<void()> endProgram)
+    : game_(game), loadMain_(std::move(loadMain)), endProgram_(std::move(endProgram)), title_(TitlePicture()) {
+    setObjectName(QStringLiteral("FrmSplash"));
+    setWindowTitle(QStringLiteral("Kodarashi"));
+    SetUpToolWindow(this, QSize(297, 260));
+
+    label1_ = new QLabel(QStringLiteral("Click to begin your quest for the sacred scroll."), this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label1_->setGeometry(8, 200, 153, 57);
+    label1_->setFont(DesignFont("Comic Sans MS", 9.75, false));
+    label1_->setWordWrap(true);
+    label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label1_->setAutoFillBackground(true);
+    QPalette palette = label1_->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, Qt::white);
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+    }
+    label1_->setPalette(palette);
+    // The label has no click of its own, and a click on it must not reach the window.
+    label1_->installEventFilter(this);
+}
+
+void FrmSplash::Form_Load() { frm_splash::Form_Load(game_); }
+
+void FrmSplash::Form_Click() {
+    frm_splash::StopTitleTune(game_);
+    hide();
+    FrmMain* frmMain = loadMain_();
+    if (frmMain != nullptr) frmMain->show();
+    unloading_ = true;
+    close();
+}
+
+void FrmSplash::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawPixmap(0, 0, title_);
+}
+
+void FrmSplash::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) pressed_ = true;
+}
+
+void FrmSplash::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    if (rect().contains(e->position().toPoint()) && isVisible()) Form_Click();
+}
+
+void FrmSplash::closeEvent(QCloseEvent* e) {
+    e->accept();
+    // Closed by the player before any click: the run ends and the game never opens.
+    if (!unloading_) endProgram_();
+}
+
+bool FrmSplash::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == label1_) {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick: return true;
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace kodarashi

@@ -1,0 +1,86 @@
+// The program's run from the title window to its end.
+#include "desktop/start.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+#include "desktop/fonts.h"
+#include "desktop/frm_main.h"
+#include "desktop/frm_splash.h"
+#include "game/game.h"
+#include "world/random.h"
+
+namespace kodarashi {
+namespace {
+
+// Calls Begin once: on the turn after the window's first paint, or when the deadline passes.
+class BeginAfterFirstPaint final : public QObject {
+public:
+    BeginAfterFirstPaint(QWidget& window, Mci& mci) : QObject(&window), mci_(mci) {
+        window.installEventFilter(this);
+        QTimer::singleShot(kDeadlineMs, this, [this] { Begin(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Queued: the paint and its flush to the screen come first.
+            QTimer::singleShot(0, this, [this] { Begin(); });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kDeadlineMs = 1000;
+
+    void Begin() {
+        if (begun_) return;
+        begun_ = true;
+        mci_.Begin();
+    }
+
+    Mci& mci_;
+    bool begun_ = false;
+};
+
+}  // namespace
+
+void ConfigureApplication() {
+    QApplication::setApplicationName(QStringLiteral("Kodarashi"));
+    QApplication::setDesktopFileName(QStringLiteral("kodarashi"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon.xpm")));
+    // The title window's close box ends the run, but its own unloading on the click must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    RegisterFontSubstitutions();
+}
+
+int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<void(QWidget&)>& beforeShow) {
+    ClockRandom random;
+    Game game(mci, random, programDir);
+    std::unique_ptr<FrmMain> frmMain;
+    FrmSplash frmSplash(
+        game,
+        [&]() {
+            frmMain = std::make_unique<FrmMain>(game);
+            frmMain->Form_Load();
+            return frmMain.get();
+        },
+        [] { QCoreApplication::quit(); });
+    frmSplash.Form_Load();
+    if (beforeShow) beforeShow(frmSplash);
+    // The media layer's loading (its library, the sound device, the soundfont) would compete
+    // with the window's own start for the dynamic loader and the disk.
+    new BeginAfterFirstPaint(frmSplash, mci);
+    frmSplash.show();
+    const int status = QApplication::exec();
+    frmMain.reset();  // the game window's release sends its last stop command
+    return status;
+}
+
+}  // namespace kodarashi

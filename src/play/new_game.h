@@ -1,0 +1,18 @@
+// Starting a game: the story, the villagers' hints and Init_Game.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "game/game.h"
+
+namespace kodarashi {
+
+inline constexpr std::string_view kStoryLine1 = "Your Sensei has become ill. You must venute out to find the sacred";
+inline constexpr std::string_view kStoryLine2 = "Kodarashi. Hurry, or else your Sensei may die!";
+
+extern const std::array<std::string_view, 10> kHintTexts;
+
+void Init_Game(Game& game);
+
+}  // namespace kodarashi

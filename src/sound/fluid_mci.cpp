@@ -1,0 +1,485 @@
+// The game's media commands played through FluidSynth: the default Mci of the program.
+#include "sound/fluid_mci.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <malloc.h>
+#include <sys/stat.h>
+
+#include "sound/command_text.h"
+#include "sound/fluid_api.h"
+
+namespace kodarashi {
+namespace {
+
+// How often the worker looks for tunes that have finished, while any sound.
+constexpr auto kReapInterval = std::chrono::milliseconds(100);
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string CurrentDir() {
+    std::error_code error;
+    std::filesystem::path dir = std::filesystem::current_path(error);
+    return error ? std::string(".") : dir.string();
+}
+
+struct Tune {
+    std::string key;  // resolved path
+    fluid_synth_t* synth = nullptr;
+    fluid_player_t* player = nullptr;
+};
+
+// The player reports done only once its last notes and their reverb have
+// died away, so a done tune can go at once.
+bool HasEnded(const FluidApi& fl, const Tune& tune) {
+    return fl.fluid_player_get_status(tune.player) == FLUID_PLAYER_DONE;
+}
+
+struct Command {
+    MediaVerb verb = MediaVerb::kPlay;
+    std::vector<std::string> keys;     // play: the one path; stop: every place it may be
+    std::vector<unsigned char> bytes;  // play: the whole, checked file
+};
+
+}  // namespace
+
+struct FluidMci::Impl {
+    explicit Impl(FluidMciOptions opts) : options(std::move(opts)) {
+        std::error_code error;
+        std::filesystem::path dir = std::filesystem::absolute(options.programDir, error);
+        programDir = error ? options.programDir.string() : dir.string();
+    }
+
+    // --- calling thread ---
+
+    std::uint32_t Send(std::string_view text) {
+        const std::optional<MediaCommand> command = ParseMediaCommand(text);
+        if (!command) return kMciUnknownCommand;
+        std::vector<std::string> paths = CandidatePaths(*command, CurrentDir(), programDir);
+
+        if (command->verb == MediaVerb::kStop) {
+            if (!noSound.load()) Enqueue(Command{MediaVerb::kStop, std::move(paths), {}});
+            return kMciOk;
+        }
+        if (noSound.load()) return kMciNoSoundOutput;
+
+        for (std::string& path : paths) {
+            TuneFile file = ReadTuneFile(path, options.maxFileBytes);
+            if (file.status == TuneFileStatus::kMissing) continue;
+            if (file.status != TuneFileStatus::kOk) return kMciNotMidi;
+            Enqueue(Command{MediaVerb::kPlay, {std::move(path)}, std::move(file.bytes)});
+            return kMciOk;
+        }
+        return kMciFileNotFound;
+    }
+
+    void Enqueue(Command command) {
+        {
+            std::lock_guard lock(queueMutex);
+            if (quitting || workerGone) return;
+            queue.push_back(std::move(command));
+            ++queued;
+        }
+        queueCv.notify_one();
+    }
+
+    void WaitIdle() {
+        std::unique_lock lock(queueMutex);
+        const std::uint64_t target = queued;
+        idleCv.wait(lock, [&] { return handled >= target || workerGone; });
+    }
+
+    void Render(std::span<float> left, std::span<float> right) {
+        const std::size_t frames = std::min(left.size(), right.size());
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        if (deviceOpen.load()) return;  // the audio thread owns the timeline then
+        float* out[2] = {left.data(), right.data()};
+        // fluid_synth_process takes an int count; render in slices.
+        constexpr std::size_t kSlice = 1 << 16;
+        for (std::size_t done = 0; done < frames; done += kSlice) {
+            const int n = static_cast<int>(std::min(kSlice, frames - done));
+            float* slice[2] = {out[0] + done, out[1] + done};
+            Mix(this, n, 0, nullptr, 2, slice);
+        }
+    }
+
+    // --- audio thread (or RenderOffline) ---
+
+    // The drivers hand zeroed buffers; every sounding tune's synthesizer adds
+    // into them, its reverb and chorus folded into the same two channels.
+    static int Mix(void* data, int len, int /*nfx*/, float* /*fx*/[], int nout, float* out[]) {
+        auto* self = static_cast<Impl*>(data);
+        if (nout < 2 || len <= 0) return FLUID_OK;
+        float* dry[2] = {out[0], out[1]};
+        float* effects[4] = {out[0], out[1], out[0], out[1]};
+        std::lock_guard lock(self->mixMutex);
+        for (fluid_synth_t* synth : self->mixing) self->fl->fluid_synth_process(synth, len, 4, effects, 2, dry);
+        return FLUID_OK;
+    }
+
+    // --- worker thread ---
+
+    void Run() {
+        {
+            std::unique_lock lock(queueMutex);
+            queueCv.wait(lock, [&] { return begun || quitting; });
+            if (quitting) {
+                workerGone = true;
+                idleCv.notify_all();
+                return;
+            }
+        }
+        Start();
+        CloseDevice();  // until the first tune: the start only had to learn whether a device exists
+        std::unique_lock lock(queueMutex);
+        ++handled;  // the start-up counts as the first command
+        idleCv.notify_all();
+        for (;;) {
+            if (queue.empty() && !quitting) {
+                if (tunes.empty()) {
+                    queueCv.wait(lock, [&] { return quitting || !queue.empty(); });
+                } else {
+                    queueCv.wait_for(lock, kReapInterval, [&] { return quitting || !queue.empty(); });
+                }
+            }
+            if (quitting) break;
+            std::deque<Command> batch;
+            batch.swap(queue);
+            lock.unlock();
+            for (Command& command : batch) {
+                if (Quitting()) break;  // the game is closing: leave the rest
+                Handle(command);
+            }
+            Reap();
+            // A driver left open streams silence, waking its threads hundreds of times a
+            // second for nothing; it is opened again by the next play.
+            if (tunes.empty()) CloseDevice();
+            lock.lock();
+            handled += batch.size();
+            idleCv.notify_all();
+        }
+        lock.unlock();
+        Teardown();
+        lock.lock();
+        workerGone = true;
+        idleCv.notify_all();
+    }
+
+    bool Quitting() {
+        std::lock_guard lock(queueMutex);
+        return quitting;
+    }
+
+    void Start() {
+        fl = LoadFluidApi(options.fluidsynthLibrary);
+        if (fl == nullptr) {
+            noSound = true;
+            return;
+        }
+        settings = fl->new_fluid_settings();
+        if (settings == nullptr) {
+            noSound = true;
+            return;
+        }
+        fl->fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
+        fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
+        // Each period wakes the driver's threads: at 512 frames a sounding tune cost
+        // 10 to 20 percent of a core through the sound server, at 4096 (93 ms) a few.
+        fl->fluid_settings_setint(settings, "audio.period-size", 4096);
+        fl->fluid_settings_setint(settings, "audio.periods", 2);
+        if (!options.alsaDevice.empty()) {
+            fl->fluid_settings_setstr(settings, "audio.alsa.device", options.alsaDevice.c_str());
+        }
+        fl->fluid_settings_setint(settings, "synth.cpu-cores", 1);
+        fl->fluid_settings_setint(settings, "synth.threadsafe-api", 1);
+        fl->fluid_settings_setint(settings, "synth.polyphony", 128);
+        fl->fluid_settings_setint(settings, "synth.reverb.active", 1);
+        fl->fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
+        fl->fluid_settings_setnum(settings, "synth.reverb.damp", 0.4);
+        fl->fluid_settings_setnum(settings, "synth.reverb.level", 0.35);
+        // Chorus costs about a fifth of the synthesis and adds little to these instruments.
+        fl->fluid_settings_setint(settings, "synth.chorus.active", 0);
+        // Tunes follow the rendered samples, so a player only moves while its
+        // synthesizer is mixed.
+        fl->fluid_settings_setstr(settings, "player.timing-source", "sample");
+
+        if (options.audioOutput) {
+            OpenDevice();
+            if (driver == nullptr) {
+                noSound = true;
+                return;
+            }
+        }
+        LoadSoundfont();
+        // Parsing the soundfont leaves megabytes of freed heap that would otherwise stay resident.
+        ::malloc_trim(0);
+        if (keeper == nullptr) {
+            noSound = true;
+            if (driver != nullptr) {
+                fl->delete_fluid_audio_driver(driver);
+                driver = nullptr;
+                deviceOpen = false;
+            }
+        }
+    }
+
+    // No player may be left: the audio thread must not be running any synthesizer.
+    void CloseDevice() {
+        if (driver == nullptr) return;
+        fl->delete_fluid_audio_driver(driver);
+        driver = nullptr;
+        deviceOpen = false;
+    }
+
+    void OpenDevice() {
+        std::vector<std::string> builtIn;
+        fl->fluid_settings_foreach_option(settings, "audio.driver", &builtIn,
+                                          [](void* data, const char*, const char* option) {
+                                              static_cast<std::vector<std::string>*>(data)->push_back(option);
+                                          });
+        for (const std::string& name : options.audioDrivers) {
+            if (Quitting()) return;
+            if (std::find(builtIn.begin(), builtIn.end(), name) == builtIn.end()) continue;
+            fl->fluid_settings_setstr(settings, "audio.driver", name.c_str());
+            // Set first: the driver's thread may call Mix before this returns.
+            deviceOpen = true;
+            driver = fl->new_fluid_audio_driver2(settings, &Impl::Mix, this);
+            if (driver != nullptr) return;
+            deviceOpen = false;
+        }
+    }
+
+    // The soundfont stays loaded in a synthesizer that never plays, so its
+    // samples stay in FluidSynth's sample cache and each tune's own
+    // synthesizer shares them instead of reading the file again.
+    void LoadSoundfont() {
+        for (const std::string& path : options.soundfonts) {
+            if (Quitting()) return;
+            if (!IsRegularFile(path)) continue;
+            fluid_synth_t* synth = fl->new_fluid_synth(settings);
+            if (synth == nullptr) continue;
+            if (fl->fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) {
+                keeper = synth;
+                soundfont = path;
+                return;
+            }
+            fl->delete_fluid_synth(synth);
+        }
+    }
+
+    void Handle(Command& command) {
+        if (noSound.load()) return;
+        if (command.verb == MediaVerb::kStop) {
+            Stop(command.keys);
+        } else {
+            Play(command.keys.front(), command.bytes);
+        }
+    }
+
+    void Play(const std::string& key, const std::vector<unsigned char>& bytes) {
+        const auto same = std::find_if(tunes.begin(), tunes.end(), [&](const auto& tune) { return tune->key == key; });
+        if (same != tunes.end()) {
+            if (!HasEnded(*fl, **same)) return;  // still sounding: let it go on
+            Retire(**same);
+            tunes.erase(same);
+        }
+        if (options.audioOutput && driver == nullptr) {
+            OpenDevice();
+            if (driver == nullptr) {
+                noSound = true;  // the device went away: silent from now on, as at start-up
+                return;
+            }
+        }
+        auto tune = std::make_unique<Tune>();
+        tune->key = key;
+        if (!keeperInUse) {
+            // The keeper already holds the parsed soundfont: a second copy of its presets
+            // would cost some 7 MB while only one tune sounds, as it usually does.
+            tune->synth = keeper;
+            keeperInUse = true;
+        } else {
+            tune->synth = fl->new_fluid_synth(settings);
+            if (tune->synth == nullptr) return;
+            if (fl->fluid_synth_sfload(tune->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
+                fl->delete_fluid_synth(tune->synth);
+                return;
+            }
+        }
+        // Linear interpolation: the default fourth-order one costs a quarter more per voice,
+        // which no one hears in these tunes.
+        fl->fluid_synth_set_interp_method(tune->synth, -1, FLUID_INTERP_LINEAR);
+        tune->player = fl->new_fluid_player(tune->synth);
+        if (tune->player == nullptr || fl->fluid_player_add_mem(tune->player, bytes.data(), bytes.size()) != FLUID_OK ||
+            fl->fluid_player_play(tune->player) != FLUID_OK) {
+            if (tune->player != nullptr) fl->delete_fluid_player(tune->player);
+            ReleaseSynth(tune->synth);
+            return;
+        }
+        {
+            const std::unique_lock lock = LockMixFromWorker();
+            mixing.push_back(tune->synth);
+        }
+        tunes.push_back(std::move(tune));
+    }
+
+    void Stop(const std::vector<std::string>& keys) {
+        std::erase_if(tunes, [&](const std::unique_ptr<Tune>& tune) {
+            if (std::find(keys.begin(), keys.end(), tune->key) == keys.end()) return false;
+            Retire(*tune);
+            return true;
+        });
+    }
+
+    void Reap() {
+        std::erase_if(tunes, [&](const std::unique_ptr<Tune>& tune) {
+            if (!HasEnded(*fl, *tune)) return false;
+            Retire(*tune);
+            return true;
+        });
+    }
+
+    // The audio thread takes the lock again right after letting it go; a
+    // sleeping waiter could miss every gap, so the worker keeps trying.
+    std::unique_lock<std::mutex> LockMixFromWorker() {
+        std::unique_lock lock(mixMutex, std::try_to_lock);
+        while (!lock.owns_lock()) {
+            std::this_thread::yield();
+            lock.try_lock();
+        }
+        return lock;
+    }
+
+    // Out of the mix first: once the audio thread can no longer reach the
+    // synthesizer, its player (driven from inside the mixing) may be deleted.
+    void Retire(Tune& tune) {
+        {
+            const std::unique_lock lock = LockMixFromWorker();
+            std::erase(mixing, tune.synth);
+        }
+        fl->delete_fluid_player(tune.player);
+        ReleaseSynth(tune.synth);
+        tune.player = nullptr;
+        tune.synth = nullptr;
+    }
+
+    // The keeper is silenced and kept for the next tune; any other synthesizer goes.
+    void ReleaseSynth(fluid_synth_t* synth) {
+        if (synth == keeper) {
+            fl->fluid_synth_system_reset(keeper);
+            keeperInUse = false;
+        } else {
+            fl->delete_fluid_synth(synth);
+        }
+    }
+
+    // Driver first: deleting a player while the audio thread may still run
+    // its synthesizer crashes that thread.
+    void Teardown() {
+        if (fl == nullptr) return;  // nothing was made
+        if (driver != nullptr) fl->delete_fluid_audio_driver(driver);
+        driver = nullptr;
+        deviceOpen = false;
+        {
+            std::lock_guard lock(mixMutex);
+            mixing.clear();
+        }
+        for (auto& tune : tunes) fl->delete_fluid_player(tune->player);
+        for (auto& tune : tunes)
+            if (tune->synth != keeper) fl->delete_fluid_synth(tune->synth);
+        tunes.clear();
+        if (keeper != nullptr) fl->delete_fluid_synth(keeper);
+        keeper = nullptr;
+        if (settings != nullptr) fl->delete_fluid_settings(settings);
+        settings = nullptr;
+    }
+
+    const FluidMciOptions options;
+    std::string programDir;
+    std::atomic<bool> noSound{false};
+    std::atomic<bool> deviceOpen{false};
+
+    std::mutex queueMutex;
+    std::condition_variable queueCv;  // wakes the worker
+    std::condition_variable idleCv;   // wakes WaitIdle
+    std::deque<Command> queue;
+    std::uint64_t queued = 1;  // the start-up is queued from the beginning
+    std::uint64_t handled = 0;
+    bool begun = false;
+    bool quitting = false;
+    bool workerGone = false;
+
+    // Touched by the worker only (fl also by the audio thread it starts).
+    const FluidApi* fl = nullptr;
+    fluid_settings_t* settings = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    fluid_synth_t* keeper = nullptr;
+    bool keeperInUse = false;
+    std::string soundfont;
+    std::vector<std::unique_ptr<Tune>> tunes;
+
+    // The synthesizers the audio thread mixes; the worker changes the list.
+    std::mutex mixMutex;
+    std::vector<fluid_synth_t*> mixing;
+
+    std::thread worker;
+};
+
+namespace {
+
+FluidMciOptions WithProgramDir(const std::filesystem::path& programDir) {
+    FluidMciOptions options;
+    options.programDir = programDir;
+    return options;
+}
+
+}  // namespace
+
+FluidMci::FluidMci(const std::filesystem::path& programDir) : FluidMci(WithProgramDir(programDir)) {}
+
+FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+    impl_->begun = !impl_->options.startOnBegin;
+    try {
+        impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
+    } catch (const std::system_error&) {
+        // No thread, no music: the game goes on silent.
+        impl_->noSound = true;
+        impl_->workerGone = true;
+    }
+}
+
+FluidMci::~FluidMci() {
+    {
+        std::lock_guard lock(impl_->queueMutex);
+        impl_->quitting = true;
+    }
+    impl_->queueCv.notify_all();
+    if (impl_->worker.joinable()) impl_->worker.join();
+}
+
+std::uint32_t FluidMci::SendString(std::string_view command) { return impl_->Send(command); }
+
+void FluidMci::Begin() {
+    {
+        std::lock_guard lock(impl_->queueMutex);
+        impl_->begun = true;
+    }
+    impl_->queueCv.notify_all();
+}
+
+void FluidMci::RenderOffline(std::span<float> left, std::span<float> right) { impl_->Render(left, right); }
+
+void FluidMci::WaitIdle() { impl_->WaitIdle(); }
+
+}  // namespace kodarashi

@@ -1,0 +1,99 @@
+// The game's media commands played through FluidSynth: the default Mci of the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/mci.h"
+#include "sound/midi_file_check.h"
+
+namespace kodarashi {
+
+// Debian's soundfont packages, smallest first: a small soundfont loads fast
+// and costs little memory while the game runs.
+inline const std::vector<std::string>& DefaultSoundfonts() {
+    static const std::vector<std::string> paths{
+        "/usr/share/sounds/sf2/TimGM6mb.sf2",
+        "/usr/share/sounds/sf2/default-GM.sf2",
+        "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+    };
+    return paths;
+}
+
+// The FluidSynth library the build was made against (its soname), which the package depends on.
+inline constexpr const char* kFluidSynthLibrary = KODARASHI_FLUIDSYNTH_SONAME;
+
+struct FluidMciOptions {
+    // Where a bare tune name is looked for when the current directory lacks it.
+    std::filesystem::path programDir;
+    // Loaded by the worker; when it cannot be loaded: kMciNoSoundOutput.
+    std::string fluidsynthLibrary = kFluidSynthLibrary;
+    // The first one that loads is used; none: kMciNoSoundOutput.
+    std::vector<std::string> soundfonts = DefaultSoundfonts();
+    // Tried in this order; names this FluidSynth build lacks are skipped.
+    std::vector<std::string> audioDrivers{"pulseaudio", "pipewire", "alsa"};
+    // The ALSA device, empty for the system's default. ALSA's "null" device
+    // takes audio as fast as it is made and discards it: a live audio thread
+    // for tests on machines without a sound card.
+    std::string alsaDevice;
+    // false: no device is opened and audio comes only from RenderOffline().
+    bool audioOutput = true;
+    std::size_t maxFileBytes = kMaxMidiFileBytes;
+    // true: the worker loads nothing (library, device, soundfont) until Begin(); commands sent
+    // before it are answered as usual and handled once it has loaded.
+    bool startOnBegin = false;
+};
+
+// Plays each tune once through, in the background; several may sound at once.
+//
+// A tune's identity is its resolved path: "dir\name" is dir/name, a bare name
+// is the first of ./name and <programDir>/name that exists; both made
+// absolute and lexically normal ("a/./b" is "a/b"; symlinks are not followed).
+// "stop" with a bare name silences the tune from either place.
+//
+// SendString answers on the calling thread after parsing and, for "play",
+// checking the file; all FluidSynth work (audio driver, soundfont, one
+// synthesizer and player per sounding tune) is done by one worker thread.
+//  - "play" of a tune that is still sounding: it goes on, not restarted; 0.
+//    Once it has ended, "play" starts it afresh.
+//  - "stop" of a tune that is not sounding, or of a file that does not exist:
+//    nothing happens; 0, as long as the text parses.
+//  - Until the worker has found an audio device and a soundfont, "play" of a
+//    good file answers 0; once it knows there is none, every "play" answers
+//    kMciNoSoundOutput at once, and nothing is tried again.
+// Nothing is ever printed: the libraries' loggers are silenced process-wide.
+// FluidSynth itself is loaded by the worker (see fluid_api.h).
+class FluidMci final : public Mci {
+public:
+    explicit FluidMci(const std::filesystem::path& programDir);
+    explicit FluidMci(FluidMciOptions options);
+    // Waits for the worker to close everything; while it loads a soundfont
+    // that means the end of that one load.
+    ~FluidMci() override;
+
+    FluidMci(const FluidMci&) = delete;
+    FluidMci& operator=(const FluidMci&) = delete;
+
+    std::uint32_t SendString(std::string_view command) override;
+    void Begin() override;
+
+    // Offline use (audioOutput false): mixes left.size() frames of every
+    // sounding tune through the same code the audio driver calls, advancing
+    // the tunes by that much. With a device open it leaves silence instead.
+    void RenderOffline(std::span<float> left, std::span<float> right);
+    // Returns once the worker has handled every command sent so far (and its
+    // start-up: soundfont and audio device); with startOnBegin, not before Begin().
+    void WaitIdle();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kodarashi

@@ -1,0 +1,118 @@
+// Reads a tune file into memory and refuses what is not a sound Standard MIDI File.
+#include "sound/midi_file_check.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kodarashi {
+namespace {
+
+// The synthesizer's player keeps at most this many tracks and refuses the
+// whole file beyond it.
+constexpr std::uint32_t kMaxTracks = 128;
+
+std::uint32_t Be32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+std::uint32_t Be16(const unsigned char* p) { return (std::uint32_t{p[0]} << 8) | std::uint32_t{p[1]}; }
+
+bool IsPrintableId(const unsigned char* p) {
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] < 0x20 || p[i] > 0x7e) return false;
+    }
+    return true;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool AnythingAt(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return true;
+    // A name we may not look at still exists; reading it will say why it fails.
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+TuneFile ReadTuneFile(const std::string& path, std::size_t maxBytes) {
+    TuneFile file;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        file.status = (errno == ENOENT || errno == ENOTDIR) ? TuneFileStatus::kMissing
+                                                            : TuneFileStatus::kNotMidi;
+        return file;
+    }
+    file.status = TuneFileStatus::kNotMidi;
+    if (!S_ISREG(st.st_mode)) return file;
+
+    // O_NONBLOCK: should the name have been swapped for a pipe since stat(), the
+    // open still returns at once and fstat() below refuses it.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0) return file;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return file;
+    if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > maxBytes) return file;
+
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return file;
+        if (n == 0) break;  // shrank while we read: check what is there
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    if (!IsWellFormedMidi(bytes)) return file;
+
+    file.status = TuneFileStatus::kOk;
+    file.bytes = std::move(bytes);
+    return file;
+}
+
+bool IsWellFormedMidi(std::span<const unsigned char> data) {
+    constexpr std::size_t kHeaderBytes = 14;
+    if (data.size() < kHeaderBytes) return false;
+    const unsigned char* p = data.data();
+    if (p[0] != 'M' || p[1] != 'T' || p[2] != 'h' || p[3] != 'd') return false;
+    if (Be32(p + 4) != 6) return false;
+    if (Be16(p + 8) > 2) return false;
+    const std::uint32_t tracks = Be16(p + 10);
+    if (tracks == 0 || tracks > kMaxTracks) return false;
+    if ((p[12] & 0x80) != 0) return false;  // SMPTE time: the player cannot time it
+    if (Be16(p + 12) == 0) return false;
+
+    std::size_t pos = kHeaderBytes;
+    std::uint32_t found = 0;
+    while (found < tracks) {
+        if (data.size() - pos < 8) return false;
+        if (!IsPrintableId(p + pos)) return false;
+        const bool isTrack = p[pos] == 'M' && p[pos + 1] == 'T' && p[pos + 2] == 'r' && p[pos + 3] == 'k';
+        const std::uint32_t length = Be32(p + pos + 4);
+        pos += 8;
+        if (length > data.size() - pos) return false;
+        pos += length;
+        if (isTrack) ++found;
+    }
+    return true;
+}
+
+}  // namespace kodarashi
+

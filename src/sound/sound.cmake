@@ -1,0 +1,49 @@
+# The media layer (kodarashi_sound): its command parser, MIDI file check and FluidSynth engine, with their tests and benchmark.
+
+pkg_check_modules(KODARASHI_FLUIDSYNTH REQUIRED fluidsynth)
+
+# FluidSynth is loaded at run time by its soname, read off the library the build finds.
+find_library(KODARASHI_FLUIDSYNTH_LIBRARY NAMES fluidsynth HINTS ${KODARASHI_FLUIDSYNTH_LIBRARY_DIRS} REQUIRED)
+find_program(KODARASHI_READELF NAMES readelf REQUIRED)
+execute_process(COMMAND ${KODARASHI_READELF} -d ${KODARASHI_FLUIDSYNTH_LIBRARY}
+    OUTPUT_VARIABLE kodarashi_fluidsynth_dynamic RESULT_VARIABLE kodarashi_readelf_status)
+string(REGEX MATCH "Library soname: \\[([^]]+)\\]" kodarashi_soname_line "${kodarashi_fluidsynth_dynamic}")
+if(NOT kodarashi_readelf_status EQUAL 0 OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "cannot read the soname of ${KODARASHI_FLUIDSYNTH_LIBRARY}")
+endif()
+set(KODARASHI_FLUIDSYNTH_SONAME ${CMAKE_MATCH_1})
+
+add_library(kodarashi_sound STATIC
+    ${PROJECT_SOURCE_DIR}/src/sound/command_text.cpp
+    ${PROJECT_SOURCE_DIR}/src/sound/midi_file_check.cpp
+    ${PROJECT_SOURCE_DIR}/src/sound/fluid_api.cpp
+    ${PROJECT_SOURCE_DIR}/src/sound/fluid_mci.cpp
+)
+target_compile_features(kodarashi_sound PUBLIC cxx_std_20)
+target_compile_options(kodarashi_sound PRIVATE -Wall -Wextra)
+# Its header only: the library itself is never linked.
+target_include_directories(kodarashi_sound SYSTEM PRIVATE ${KODARASHI_FLUIDSYNTH_INCLUDE_DIRS})
+target_compile_definitions(kodarashi_sound PUBLIC KODARASHI_FLUIDSYNTH_SONAME="${KODARASHI_FLUIDSYNTH_SONAME}")
+target_include_directories(kodarashi_sound PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(kodarashi_sound PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+
+add_executable(fluid_mci_test
+    ${PROJECT_SOURCE_DIR}/tests/sound/fluid_mci_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/sound/midi_fixture.cpp
+)
+target_include_directories(fluid_mci_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_options(fluid_mci_test PRIVATE -Wall -Wextra)
+target_link_libraries(fluid_mci_test PRIVATE kodarashi_sound GTest::gtest_main Threads::Threads)
+gtest_discover_tests(fluid_mci_test DISCOVERY_MODE PRE_TEST)
+
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+    # The tests' MIDI writer makes the benchmark's tune too.
+    add_executable(music_bench
+        ${PROJECT_SOURCE_DIR}/bench/music_bench.cpp
+        ${PROJECT_SOURCE_DIR}/tests/sound/midi_fixture.cpp
+    )
+    target_include_directories(music_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_options(music_bench PRIVATE -Wall -Wextra)
+    target_link_libraries(music_bench PRIVATE kodarashi_sound benchmark::benchmark)
+endif()
