@@ -98,6 +98,7 @@ double Walk(Bytes& file, std::optional<int> keepChannel = std::nullopt) {
                 const std::uint8_t kind = status & 0xf0u;
                 const std::size_t data = pos;
                 pos += (kind == 0xc0 || kind == 0xd0) ? 1 : 2;
+                if (pos > end) throw std::runtime_error("event runs past its track");
                 if (kind == 0x90 && keepChannel && (status & 0x0f) != *keepChannel) file[data + 1] = 0;
             } else {
                 throw std::runtime_error("running status with no status");
