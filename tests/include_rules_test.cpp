@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,8 +32,12 @@ bool IsOuter(std::string_view folder) { return std::find(kOuter.begin(), kOuter.
 
 // The library a system header belongs to, when it is one the layers keep apart; empty otherwise.
 std::string LibraryOf(const std::string& header) {
-    static const std::regex qt(R"(^(Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*$|q[a-z_]+\.h$))");
-    if (std::regex_search(header, qt)) return "Qt";
+    const bool qtModule = header.rfind("Qt", 0) == 0 && header.find('/') != std::string::npos;
+    const bool qtClass = header.size() > 1 && header[0] == 'Q' && std::isupper(static_cast<unsigned char>(header[1])) &&
+                         header.find_first_of("./") == std::string::npos;
+    const bool qtHeader = header.size() > 3 && header[0] == 'q' && header.compare(header.size() - 2, 2, ".h") == 0 &&
+                          header.find('/') == std::string::npos;
+    if (qtModule || qtClass || qtHeader) return "Qt";
     if (header.rfind("fluidsynth", 0) == 0) return "FluidSynth";
     if (header == "gif_lib.h") return "giflib";
     if (header.rfind("alsa/", 0) == 0 || header == "asoundlib.h") return "ALSA";
@@ -90,9 +95,22 @@ std::string AngleBreak(std::string_view folder, std::string_view self, const std
     return {};
 }
 
+// The header a line includes, and whether it is named in quotes; an empty name for any other line.
+std::pair<bool, std::string> IncludedName(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return {};
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return {};
+    const bool quoted = line[at] == '"';
+    const std::size_t end = line.find(quoted ? '"' : '>', at + 1);
+    if (end == std::string::npos) return {};
+    return {quoted, line.substr(at + 1, end - at - 1)};
+}
+
 // Every include under `src` that breaks the layers, as "path:line: why".
 std::vector<std::string> IncludeBreaks(const fs::path& src) {
-    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
     std::vector<std::string> breaks;
     std::vector<fs::path> files;
     for (const auto& entry : fs::recursive_directory_iterator(src))
@@ -111,9 +129,9 @@ std::vector<std::string> IncludeBreaks(const fs::path& src) {
         std::ifstream in(file);
         std::string text;
         for (int line = 1; std::getline(in, text); ++line) {
-            std::smatch m;
-            if (!std::regex_search(text, m, include)) continue;
-            const std::string why = m[1] == "\"" ? QuotedBreak(folder, m[2].str()) : AngleBreak(folder, name, m[2].str());
+            const auto [quoted, target] = IncludedName(text);
+            if (target.empty()) continue;
+            const std::string why = quoted ? QuotedBreak(folder, target) : AngleBreak(folder, name, target);
             if (!why.empty()) breaks.push_back(name + ":" + std::to_string(line) + ": " + why);
         }
     }

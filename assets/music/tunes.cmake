@@ -77,4 +77,15 @@ if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
   # The test reads the built tunes, so building it must build them first.
   add_dependencies(tunes_test kodarashi_tunes)
   gtest_discover_tests(tunes_test DISCOVERY_MODE PRE_TEST)
+
+  # Renders the built tunes offline and measures their levels.
+  add_executable(tune_levels_test
+    "${CMAKE_CURRENT_LIST_DIR}/../../tests/assets/tune_levels_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/../../tests/sound/midi_fixture.cpp")
+  target_include_directories(tune_levels_test PRIVATE "${CMAKE_CURRENT_LIST_DIR}/../../tests")
+  target_compile_options(tune_levels_test PRIVATE -Wall -Wextra)
+  target_compile_definitions(tune_levels_test PRIVATE "KODARASHI_TUNES_DIR=\"${KODARASHI_TUNES_DIR}\"")
+  target_link_libraries(tune_levels_test PRIVATE kodarashi_sound GTest::gtest_main)
+  add_dependencies(tune_levels_test kodarashi_tunes)
+  gtest_discover_tests(tune_levels_test DISCOVERY_MODE PRE_TEST)
 endif()

@@ -1,0 +1,214 @@
+// Renders the built tunes offline through the game's own mixer and checks their balance:
+// the four tunes about equally loud and never clipping, and the lines that double or
+// answer a tune's melody loud enough to be heard against it. The levels were set by ear
+// and by measurement against TimGM6mb, so the checks run only with that soundfont.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sound/fluid_mci.h"
+#include "sound/midi_fixture.h"
+
+namespace kodarashi {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kRate = 44100;  // the synthesizer's rate
+const char* const kSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+Bytes ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Walks every event of a Standard MIDI File. Returns the playing time in seconds; with
+// keepChannel set, turns every other channel's note-ons into note-offs (velocity 0) in place.
+double Walk(Bytes& file, std::optional<int> keepChannel = std::nullopt) {
+    std::size_t pos = 0;
+    auto byte = [&] {
+        if (pos >= file.size()) throw std::runtime_error("MIDI file ends early");
+        return file[pos++];
+    };
+    auto be = [&](int n) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | byte();
+        return v;
+    };
+    auto vlq = [&] {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint8_t b = byte();
+            v = (v << 7) | (b & 0x7fu);
+            if (!(b & 0x80u)) return v;
+        }
+        throw std::runtime_error("variable-length number too long");
+    };
+    if (be(4) != 0x4d546864u) throw std::runtime_error("no MThd");
+    const std::uint32_t headerLen = be(4);
+    const std::size_t headerEnd = pos + headerLen;
+    be(4);  // format and track count
+    const std::uint32_t ppq = be(2);
+    if (ppq == 0 || (ppq & 0x8000u)) throw std::runtime_error("unsupported division");
+    pos = headerEnd;
+
+    std::map<std::uint64_t, std::uint32_t> tempos;  // tick -> microseconds per quarter
+    std::uint64_t last = 0;
+    while (pos + 8 <= file.size()) {
+        const std::uint32_t id = be(4);
+        const std::uint32_t len = be(4);
+        const std::size_t end = pos + len;
+        if (id != 0x4d54726bu) {  // not MTrk
+            pos = end;
+            continue;
+        }
+        std::uint64_t tick = 0;
+        std::uint8_t running = 0;
+        while (pos < end) {
+            tick += vlq();
+            std::uint8_t status = byte();
+            if (!(status & 0x80u)) {
+                --pos;
+                status = running;
+            }
+            if (status == 0xff) {
+                const std::uint8_t type = byte();
+                const std::uint32_t len = vlq();
+                if (type == 0x51 && len == 3) tempos[tick] = be(3);
+                else pos += len;
+                running = 0;
+            } else if (status == 0xf0 || status == 0xf7) {
+                pos += vlq();
+                running = 0;
+            } else if (status & 0x80u) {
+                running = status;
+                const std::uint8_t kind = status & 0xf0u;
+                const std::size_t data = pos;
+                pos += (kind == 0xc0 || kind == 0xd0) ? 1 : 2;
+                if (pos > end) throw std::runtime_error("event runs past its track");
+                if (kind == 0x90 && keepChannel && (status & 0x0f) != *keepChannel) file[data + 1] = 0;
+            } else {
+                throw std::runtime_error("running status with no status");
+            }
+        }
+        last = std::max(last, tick);
+    }
+    double micros = 0.0, usPerQuarter = 500000.0;
+    std::uint64_t at = 0;
+    for (const auto& [tick, tempo] : tempos) {
+        if (tick >= last) break;
+        micros += static_cast<double>(tick - at) * usPerQuarter / ppq;
+        at = tick;
+        usPerQuarter = tempo;
+    }
+    return (micros + static_cast<double>(last - at) * usPerQuarter / ppq) / 1e6;
+}
+
+struct Render {
+    std::vector<float> left, right;
+
+    double Db(double from, double to) const {
+        const auto a = std::min(left.size(), static_cast<std::size_t>(from * kRate));
+        const auto b = std::min(left.size(), static_cast<std::size_t>(to * kRate));
+        double sum = 0.0;
+        for (std::size_t i = a; i < b; ++i) sum += double{left[i]} * left[i] + double{right[i]} * right[i];
+        return b > a ? 10.0 * std::log10(sum / (2.0 * static_cast<double>(b - a)) + 1e-30) : -300.0;
+    }
+    double PeakDb() const {
+        float peak = 0.0f;
+        for (std::size_t i = 0; i < left.size(); ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        return 20.0 * std::log10(double{peak} + 1e-30);
+    }
+};
+
+class TuneLevels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kSoundfont)) GTEST_SKIP() << "the levels are set against " << kSoundfont;
+    }
+
+    static std::filesystem::path Tune(const std::string& name) {
+        return std::filesystem::path(KODARASHI_TUNES_DIR) / name;
+    }
+
+    // The first `seconds` of a tune, or of one channel of it (0-based), rendered offline.
+    Render Play(const std::string& name, double seconds, std::optional<int> channel = std::nullopt) {
+        std::filesystem::path path = Tune(name);
+        if (channel) {
+            Bytes file = ReadFile(path);
+            Walk(file, channel);
+            path = scratch_.Write("ch" + std::to_string(*channel) + "-" + name, file);
+        }
+        FluidMciOptions options;
+        options.audioOutput = false;
+        options.soundfonts = {kSoundfont};
+        FluidMci mci(options);
+        const std::uint32_t code = mci.SendString("play " + path.string());
+        mci.WaitIdle();
+        EXPECT_EQ(code, 0u) << path;
+        const auto frames = static_cast<std::size_t>(seconds * kRate);
+        Render r{std::vector<float>(frames), std::vector<float>(frames)};
+        mci.RenderOffline(r.left, r.right);
+        return r;
+    }
+
+    fixture::ScratchDir scratch_;
+};
+
+TEST_F(TuneLevels, FourTunesAlikeInLoudnessAndNoneClips) {
+    double loudest = -300.0, quietest = 0.0;
+    for (const char* name : {"kungfu.mid", "uyworld.mid", "lnbintro.mid", "haruumi1.mid"}) {
+        SCOPED_TRACE(name);
+        Bytes file = ReadFile(Tune(name));
+        const double seconds = Walk(file);
+        const Render r = Play(name, seconds + 3.0);  // and the last notes' release
+        const double db = r.Db(0.0, seconds);
+        RecordProperty(name, std::to_string(db));
+        EXPECT_GT(db, -40.0) << "hardly audible";
+        EXPECT_LT(r.PeakDb(), -1.0) << "too close to clipping";
+        loudest = std::max(loudest, db);
+        quietest = std::min(quietest, db);
+    }
+    EXPECT_LE(loudest - quietest, 3.0) << "RMS over each tune's length, dBFS: " << quietest << " to " << loudest;
+}
+
+TEST_F(TuneLevels, AccompanyingLinesAreHeardAgainstTheMelody) {
+    // A line's level against the melody's, RMS over the bars where it doubles or answers it.
+    // Channels are 0-based; times are the bars' starts and ends at each tune's tempo.
+    const struct {
+        const char* what;
+        const char* tune;
+        double from, to;
+        int line, melody;
+        double minDb, maxDb;  // line minus melody
+    } cases[] = {
+        {"title, last A: the koto's counter-line", "kungfu.mid", 20 * 240.0 / 138, 28 * 240.0 / 138, 1, 0, -12, 0},
+        {"world, B: the strings doubling the koto", "uyworld.mid", 20 * 240.0 / 112, 28 * 240.0 / 112, 3, 1, -12, 0},
+        {"world, second A: the flute's descant", "uyworld.mid", 36 * 240.0 / 112, 52 * 240.0 / 112, 0, 1, -12, 0},
+        {"victory: the brass leads the fanfare", "lnbintro.mid", 0, 6 * 240.0 / 116, 0, 1, 0, 12},
+        {"defeat: the strings under the lone flute", "haruumi1.mid", 0, 6 * 240.0 / 56, 2, 0, -12, -4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double line = Play(c.tune, c.to, c.line).Db(c.from, c.to);
+        const double melody = Play(c.tune, c.to, c.melody).Db(c.from, c.to);
+        EXPECT_GE(line - melody, c.minDb) << "line " << line << " dBFS, melody " << melody << " dBFS";
+        EXPECT_LE(line - melody, c.maxDb) << "line " << line << " dBFS, melody " << melody << " dBFS";
+    }
+}
+
+}  // namespace
+}  // namespace kodarashi
