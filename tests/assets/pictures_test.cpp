@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "shell/pictures.h"
@@ -126,6 +128,31 @@ TEST(Pictures, TheCoastMeetsItselfWithoutASeamAcrossEveryNeighbouringPairOnTheMa
         }
     }
     EXPECT_GT(checked.size(), 30u);
+}
+
+// Every installed icon size holds the whole head, centred, with a margin of one or two pixels
+// of the 32-pixel drawing: not touching the edge, and not a small drawing on a padded canvas.
+TEST(Pictures, EveryInstalledIconFillsItsSquareCentredWithASmallMargin) {
+    for (const int size : {32, 48, 128, 256, 512}) {
+        SCOPED_TRACE(size);
+        const QImage icon(QStringLiteral(KODARASHI_ICON_DIR "/%1/kodarashi.png").arg(size));
+        ASSERT_EQ(icon.size(), QSize(size, size));
+        int left = size, right = -1, top = size, bottom = -1;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (qAlpha(icon.pixel(x, y)) == 0) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        const double unit = size / 32.0;
+        for (const int margin : {left, size - 1 - right, top, size - 1 - bottom}) {
+            EXPECT_GE(margin, std::max(1, size / 32)) << "the drawing touches the edge";
+            EXPECT_LE(margin, 2 * unit) << "the drawing does not fill its square";
+        }
+        EXPECT_LE(std::abs(left - (size - 1 - right)), unit) << "not centred across";
+        EXPECT_LE(std::abs(top - (size - 1 - bottom)), unit) << "not centred down";
+    }
 }
 
 }  // namespace
