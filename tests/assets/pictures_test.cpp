@@ -68,6 +68,28 @@ TEST(Pictures, TheTitlePictureHasTheSameForm) {
     ExpectGifForm(title, 300, 200, "title");
 }
 
+// The drawing on the title's white ground keeps clear of the edges: 7 pixels all round, and 10
+// on the right from the window's edge, which hides the picture's last 3 columns.
+TEST(Pictures, TheTitleDrawingKeepsAMarginFromEveryEdgeOfTheWindow) {
+    const QByteArray bytes = Bytes("title");
+    if (bytes.isEmpty()) GTEST_SKIP() << "no title picture yet";
+    const QImage title = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(title.size(), QSize(300, 200));
+    int left = 300, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (title.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    constexpr int kShown = 297;
+    EXPECT_GE(left, 7);
+    EXPECT_GE(kShown - 1 - right, 10);
+    EXPECT_GE(top, 7);
+    EXPECT_GE(199 - bottom, 7);
+}
+
 QImage Image(Picture p) {
     return Pictures()[static_cast<std::size_t>(p)].toImage().convertToFormat(QImage::Format_RGB32);
 }
