@@ -7,12 +7,18 @@ add_executable(icon_png tools/icon_png.cpp)
 target_link_libraries(icon_png PRIVATE Qt6::Gui)
 set_target_properties(icon_png PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(KODARASHI_ICONS)
-foreach(size 32 48 128)
+# 48 has a drawing of its own (one and a half times 32 does not scale by whole steps); the
+# others are the 32-pixel drawing scaled up, 256 and 512 for software centres.
+foreach(size 32 48 128 256 512)
   set(png ${CMAKE_BINARY_DIR}/icons/${size}/kodarashi.png)
+  set(source ${KODARASHI_ICON_SOURCE})
+  if(size EQUAL 48)
+    set(source ${PROJECT_SOURCE_DIR}/assets/pictures/icon_48.xpm)
+  endif()
   add_custom_command(OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:icon_png> ${KODARASHI_ICON_SOURCE} ${size} ${png}
-    DEPENDS icon_png ${KODARASHI_ICON_SOURCE} COMMENT "Icon ${size}x${size}" VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:icon_png> ${source} ${size} ${png}
+    DEPENDS icon_png ${source} COMMENT "Icon ${size}x${size}" VERBATIM)
   list(APPEND KODARASHI_ICONS ${png})
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()

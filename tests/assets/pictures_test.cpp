@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "desktop/pictures.h"
@@ -66,6 +68,28 @@ TEST(Pictures, TheTitlePictureHasTheSameForm) {
     ExpectGifForm(title, 300, 200, "title");
 }
 
+// The drawing on the title's white ground keeps clear of the edges: 7 pixels all round, and 10
+// on the right from the window's edge, which hides the picture's last 3 columns.
+TEST(Pictures, TheTitleDrawingKeepsAMarginFromEveryEdgeOfTheWindow) {
+    const QByteArray bytes = Bytes("title");
+    if (bytes.isEmpty()) GTEST_SKIP() << "no title picture yet";
+    const QImage title = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(title.size(), QSize(300, 200));
+    int left = 300, right = -1, top = 200, bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            if (title.pixel(x, y) == qRgb(255, 255, 255)) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    constexpr int kShown = 297;
+    EXPECT_GE(left, 7);
+    EXPECT_GE(kShown - 1 - right, 10);
+    EXPECT_GE(top, 7);
+    EXPECT_GE(199 - bottom, 7);
+}
+
 QImage Image(Picture p) {
     return Pictures()[static_cast<std::size_t>(p)].toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -126,6 +150,31 @@ TEST(Pictures, TheCoastMeetsItselfWithoutASeamAcrossEveryNeighbouringPairOnTheMa
         }
     }
     EXPECT_GT(checked.size(), 30u);
+}
+
+// Every installed icon size holds the whole head, centred, with a margin of one or two pixels
+// of the 32-pixel drawing: not touching the edge, and not a small drawing on a padded canvas.
+TEST(Pictures, EveryInstalledIconFillsItsSquareCentredWithASmallMargin) {
+    for (const int size : {32, 48, 128, 256, 512}) {
+        SCOPED_TRACE(size);
+        const QImage icon(QStringLiteral(KODARASHI_ICON_DIR "/%1/kodarashi.png").arg(size));
+        ASSERT_EQ(icon.size(), QSize(size, size));
+        int left = size, right = -1, top = size, bottom = -1;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (qAlpha(icon.pixel(x, y)) == 0) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        const double unit = size / 32.0;
+        for (const int margin : {left, size - 1 - right, top, size - 1 - bottom}) {
+            EXPECT_GE(margin, std::max(1, size / 32)) << "the drawing touches the edge";
+            EXPECT_LE(margin, 2 * unit) << "the drawing does not fill its square";
+        }
+        EXPECT_LE(std::abs(left - (size - 1 - right)), unit) << "not centred across";
+        EXPECT_LE(std::abs(top - (size - 1 - bottom)), unit) << "not centred down";
+    }
 }
 
 }  // namespace
