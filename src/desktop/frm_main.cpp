@@ -69,7 +69,8 @@ char PadDigit(int key, bool keypad) {
 
 // The control scrolls in whole lines but keeps its text margin free twice under the last one,
 // so with the end in view a whole row would stay empty below the caret's row. A margin that the
-// box's leftover pixels (its height beyond the last whole row) can pay for twice avoids that.
+// box's leftover pixels (its height beyond the last whole row) can pay for twice avoids that;
+// never wider than the toolkit's own margin of 4 pixels.
 void FitLogMargin(QPlainTextEdit* log) {
     log->ensurePolished();
     const int spare = log->contentsRect().height() % QFontMetrics(log->font()).lineSpacing();
