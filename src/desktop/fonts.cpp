@@ -1,14 +1,20 @@
 // Font substitutions and sizes for the windows.
 #include "desktop/fonts.h"
 
+#include <QStringList>
+
 #include <cmath>
 
 namespace kodarashi {
 
 void RegisterFontSubstitutions() {
-    // A bare fontconfig resolves these names to an unrelated maths face.
-    QFont::insertSubstitution(QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    // A bare fontconfig resolves these names to an unrelated maths face, and without Comic Neue
+    // to a thin calligraphic italic with no bold: each falls back on plain upright sans faces.
+    QFont::insertSubstitutions(
+        QStringLiteral("Comic Sans MS"),
+        {QStringLiteral("Comic Neue"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
 }
 
 QFont DesignFont(const char* family, double points, bool bold) {

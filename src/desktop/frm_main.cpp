@@ -3,12 +3,16 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
 
 #include "play/countdown.h"
 #include "play/keys.h"
@@ -39,6 +43,38 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect box, const char* capt
     }
     label->setPalette(palette);
     return label;
+}
+
+// The arrow keys, and the number pad with Num Lock off, type nothing; they stand for the digit
+// the pad shows on them, so they walk like 8, 2, 4 and 6. Zero for any other key.
+char PadDigit(int key, bool keypad) {
+    switch (key) {
+        case Qt::Key_Up: return '8';
+        case Qt::Key_Down: return '2';
+        case Qt::Key_Left: return '4';
+        case Qt::Key_Right: return '6';
+        default: break;
+    }
+    if (!keypad) return '\0';
+    switch (key) {
+        case Qt::Key_Home: return '7';
+        case Qt::Key_PageUp: return '9';
+        case Qt::Key_Clear: return '5';
+        case Qt::Key_End: return '1';
+        case Qt::Key_PageDown: return '3';
+        case Qt::Key_Insert: return '0';
+        default: return '\0';
+    }
+}
+
+// The control scrolls in whole lines but keeps its text margin free twice under the last one,
+// so with the end in view a whole row would stay empty below the caret's row. A margin that the
+// box's leftover pixels (its height beyond the last whole row) can pay for twice avoids that;
+// never wider than the toolkit's own margin of 4 pixels.
+void FitLogMargin(QPlainTextEdit* log) {
+    log->ensurePolished();
+    const int spare = log->contentsRect().height() % QFontMetrics(log->font()).lineSpacing();
+    log->document()->setDocumentMargin(std::clamp((spare - 1) / 2, 0, 4));
 }
 
 // The log keeps CR LF line ends; the text control wants plain line feeds.
@@ -90,6 +126,7 @@ FrmMain::FrmMain(Game& game) : game_(game) {
         }
         txtText_->setPalette(palette);
     }
+    FitLogMargin(txtText_);
     txtText_->installEventFilter(this);
 
     imgTitleThing_ = new QLabel(this);
@@ -221,12 +258,18 @@ void FrmMain::keyPressEvent(QKeyEvent* e) {
     // Control and Alt chords are not typed characters (Ctrl+M would otherwise restart the game).
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
     const QString text = e->text();
-    for (const QChar ch : text) {
-        const char16_t code = ch.unicode();
-        if (code > 255) continue;
-        Form_KeyPress(game_, static_cast<std::int16_t>(code));
+    if (text.isEmpty()) {
+        const char digit = PadDigit(e->key(), e->modifiers().testFlag(Qt::KeypadModifier));
+        if (digit == '\0') return;
+        Form_KeyPress(game_, static_cast<std::int16_t>(digit));
+    } else {
+        for (const uint code : text.toUcs4()) {
+            // The game's characters are 8-bit: a character beyond them is typed as "?", as a
+            // conversion to that set gives, and still counts as a key.
+            Form_KeyPress(game_, static_cast<std::int16_t>(code > 255 ? uint{63} : code));
+        }
     }
-    if (!text.isEmpty()) Sync();
+    Sync();
 }
 
 void FrmMain::focusOutEvent(QFocusEvent* e) {

@@ -10,8 +10,10 @@
 #include <string>
 #include <utility>
 
-#include "sound/fluid_mci.h"
+#include "desktop/command_line.h"
 #include "desktop/start.h"
+#include "game/mci.h"
+#include "sound/fluid_mci.h"
 
 namespace {
 
@@ -27,19 +29,13 @@ bool DisplayReachable() {
     return ok;
 }
 
-// The game reports nothing of its own; the toolkit's remarks about the session (a missing
-// runtime folder, an unusual input device) are not the player's business either.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtFatalMsg) {
-        std::fputs(message.toLocal8Bit().constData(), stderr);
-        std::fputc('\n', stderr);
-        std::abort();
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    const kodarashi::CommandLine commandLine = kodarashi::ParseCommandLine(argc, argv);
+    if (commandLine.action != kodarashi::CommandLine::Action::Play) {
+        return kodarashi::PrintInformation(commandLine.action);
+    }
     // A display connection dropped during set-up must end in our own message, not a silent SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
     if (!DisplayReachable()) {
@@ -49,10 +45,14 @@ int main(int argc, char** argv) {
     // Without a session bus, the toolkit's accessibility bridge would have libdbus fork and run
     // dbus-launch; the game starts no other program.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
-    qInstallMessageHandler(QuietMessages);
+    kodarashi::SetDefaultMessageRules();
     QApplication app(argc, argv);
     kodarashi::ConfigureApplication();
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
+    if (commandLine.noSound) {
+        kodarashi::SilentMci silent;
+        return kodarashi::RunFromTitle(silent, programDir);
+    }
     kodarashi::FluidMciOptions options;
     options.programDir = programDir;
     options.startOnBegin = true;  // RunFromTitle says when

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QTimer>
 
@@ -51,9 +52,11 @@ private:
 
 }  // namespace
 
+void SetDefaultMessageRules() { QLoggingCategory::setFilterRules(QStringLiteral("*=false")); }
+
 void ConfigureApplication() {
     QApplication::setApplicationName(QStringLiteral("Kodarashi"));
-    QApplication::setDesktopFileName(QStringLiteral("kodarashi"));
+    QApplication::setDesktopFileName(QStringLiteral("org.kodarashi.Kodarashi"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon.xpm")));
     // The title window's close box ends the run, but its own unloading on the click must not.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -10,6 +10,12 @@
 
 namespace kodarashi {
 
+// The toolkit's remarks (a missing runtime folder, an unusual input device) are not the player's
+// business: by default none reaches the terminal, while a user's QT_LOGGING_RULES, applied after
+// these rules, still shows what it asks for. Call before QApplication exists, so its own start
+// is quiet too.
+void SetDefaultMessageRules();
+
 // The application's name, desktop entry and icon, the window faces, and the rule that the
 // windows, not the toolkit, decide when the run ends. Call once, after QApplication exists.
 void ConfigureApplication();

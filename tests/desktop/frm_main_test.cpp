@@ -8,13 +8,17 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <tuple>
 
 #include "fakes.h"
 #include "desktop/pictures.h"
+#include "game/log.h"
 #include "world/map_cells.h"
 
 namespace kodarashi {
@@ -163,6 +167,56 @@ TEST(FrmMainKeys, NoKeyEventCanBreakTheGameOrEnterABlockedCell) {
     EXPECT_EQ(w.game.State.PlayerY, 7);
 }
 
+// What the key press handler was given, read off the game: the player's cell and facing, and the log.
+std::tuple<int, int, int, std::string> Outcome(const Window& w) {
+    const GameState& s = w.game.State;
+    return {s.PlayerX, s.PlayerY, s.Facing, w.game.Controls.TxtText};
+}
+
+// The arrow keys and the pad with Num Lock off type nothing, and characters beyond the game's
+// 8-bit set were dropped: each must reach the handler as the character named beside it.
+TEST(FrmMainKeys, KeysWithoutAnEightBitCharacterArriveAsTheCharacterTheyStandFor) {
+    const struct {
+        const char* name;
+        const char* walk;  // to a cell where the key shows: "26" free on all sides, "68" the village
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        const char* same;  // what typing it must equal; empty: as if nothing was typed
+    } cases[] = {
+        {"up arrow", "26", Qt::Key_Up, Qt::NoModifier, {}, "8"},
+        {"down arrow", "26", Qt::Key_Down, Qt::NoModifier, {}, "2"},
+        {"left arrow", "26", Qt::Key_Left, Qt::NoModifier, {}, "4"},
+        {"right arrow", "26", Qt::Key_Right, Qt::NoModifier, {}, "6"},
+        {"pad 8, Num Lock off", "26", Qt::Key_Up, Qt::KeypadModifier, {}, "8"},
+        {"pad 2, Num Lock off", "26", Qt::Key_Down, Qt::KeypadModifier, {}, "2"},
+        {"pad 4, Num Lock off", "26", Qt::Key_Left, Qt::KeypadModifier, {}, "4"},
+        {"pad 6, Num Lock off", "26", Qt::Key_Right, Qt::KeypadModifier, {}, "6"},
+        {"pad 5, Num Lock off", "68", Qt::Key_Clear, Qt::KeypadModifier, {}, "5"},
+        {"pad 7, Num Lock off", "68", Qt::Key_Home, Qt::KeypadModifier, {}, "7"},
+        {"pad 8, Num Lock on", "26", Qt::Key_8, Qt::KeypadModifier, QStringLiteral("8"), "8"},
+        {"euro sign", "68", Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u20AC"), "?"},
+        {"Cyrillic letter", "68", Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\u0436"), "?"},
+        {"one character in two UTF-16 units", "68", Qt::Key_unknown, Qt::NoModifier, QStringLiteral("\U0001F600"), "?"},
+        {"Home key", "68", Qt::Key_Home, Qt::NoModifier, {}, ""},
+        {"Control and up arrow", "26", Qt::Key_Up, Qt::ControlModifier, {}, ""},
+    };
+    for (const auto& c : cases) {
+        Window key;
+        key.Type(QString::fromLatin1(c.walk));
+        const auto before = Outcome(key);
+        QTest::sendKeyEvent(QTest::Click, key.frm->windowHandle(), c.key, c.text, c.modifiers);
+        Window typed;
+        typed.Type(QString::fromLatin1(c.walk));
+        typed.Type(QString::fromLatin1(c.same));
+        EXPECT_EQ(Outcome(key), Outcome(typed)) << c.name;
+        // The character itself must show, or the comparison could not tell it from nothing.
+        if (*c.same != '\0') {
+            EXPECT_NE(Outcome(typed), before) << c.name;
+        }
+    }
+}
+
 TEST(FrmMainTimers, TheCaptionAfterOneHundredAndOneHundredAndOneTicks) {
     Window w;
     w.Tick(w.frm->Timer1(), 100);
@@ -210,6 +264,30 @@ TEST(FrmMainLog, ShowsTheLogWithoutCarriageReturnsAndScrollsToEachNewLine) {
     const QScrollBar* bar = w.frm->TxtText()->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// With the end in view the log kept a whole row empty under the caret's row, so it showed one
+// line fewer than its box holds and scrolled the first story line out of a log that fitted.
+TEST(FrmMainLog, WithTheEndInViewEveryWholeRowAboveTheCaretsRowHoldsText) {
+    Window w;
+    QPlainTextEdit* log = w.frm->TxtText();
+    const int row = QFontMetrics(log->font()).lineSpacing();
+    const int height = log->viewport()->height();
+    ASSERT_GE(height / row, 5);
+    for (int lines = 3; lines <= 3 * height / row; ++lines) {
+        AppendLog(w.game, "line " + std::to_string(lines));
+        w.Type(QStringLiteral("5"));  // any key brings the window in line with the log
+        const int caret = log->cursorRect().top();
+        const std::string at = std::to_string(lines) + " lines";
+        EXPECT_GE(caret, 0) << at;
+        EXPECT_LE(caret + row, height) << at;
+        for (int top = caret - row; top >= 0; top -= row) {
+            EXPECT_FALSE(log->cursorForPosition(QPoint(10, top + row / 2)).block().text().isEmpty()) << at;
+        }
+        if (log->verticalScrollBar()->value() > 0) {
+            EXPECT_GT(caret + 2 * row, height) << at << ": a whole row left empty under the caret's";
+        }
+    }
 }
 
 }  // namespace

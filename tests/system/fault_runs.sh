@@ -11,6 +11,8 @@
 #           sound          a sound server of our own, playing into nothing
 #           nosoundfont    that sound server, but an empty folder where the soundfonts live
 #           oddfolder      that sound server, the program in "my games/Kodarashi ö"
+#           nosound        that sound server, the program started with --no-sound and arguments
+#                          it ignores, in a runtime folder open to all that the toolkit warns of
 #           TUNE:FAULT     that sound server, and TUNE (kungfu, uyworld, lnbintro, haruumi1)
 #                          missing, empty, random, garbled (a real header, then noise),
 #                          truncated (its first half) or directory (a folder in its place)
@@ -63,6 +65,11 @@ case $SETUP in
         fi
         ;;
     oddfolder) install_program "$WORK/my games/Kodarashi ö" ;;
+    nosound)
+        install_program "$WORK/program"
+        PROGRAM_ARGS=(--no-sound "$WORK/cwd/island.txt" --unknown-option)
+        chmod 777 "$XDG_RUNTIME_DIR"
+        ;;
     *:*)
         install_program "$WORK/program"
         tune=${SETUP%%:*}
@@ -99,6 +106,9 @@ case $MOMENT in
     world)
         open_game
         keys 6 8 2 t Return
+        if [ "$SETUP" = nosound ] && grep -q fluidsynth "/proc/$PROGRAM_PID/maps"; then
+            fail "the synthesizer was loaded although the game was started with --no-sound"
+        fi
         close_and_check "$GAME"
         ;;
     victory)

@@ -11,6 +11,7 @@ set -m  # each program in its own process group, so a hung one is ended with all
 TUNES="kungfu uyworld lnbintro haruumi1"
 SLOW=${KODARASHI_SLOW:-0}
 PROGRAM_PID=""
+PROGRAM_ARGS=()  # the program's command line, set by the driver
 XVFB_PID=""
 PULSE_PID=""
 BUS_PID=""
@@ -150,7 +151,7 @@ install_program() {
 start_program() {
     : >"$WORK/out"
     : >"$WORK/err"
-    (cd "$WORK/cwd" && exec "$@" "$PROGRAM_DIR/kodarashi") >"$WORK/out" 2>"$WORK/err" &
+    (cd "$WORK/cwd" && exec "$@" "$PROGRAM_DIR/kodarashi" "${PROGRAM_ARGS[@]}") >"$WORK/out" 2>"$WORK/err" &
     PROGRAM_PID=$!
 }
 

@@ -50,7 +50,7 @@ endfunction()
 set(KODARASHI_FAULT_RUNS ${KODARASHI_SYSTEM_DIR}/fault_runs.sh)
 
 # Each surrounding, played through the click and a few keys to the close.
-foreach(setup IN ITEMS nodevice nosoundfont oddfolder)
+foreach(setup IN ITEMS nodevice nosoundfont oddfolder nosound)
   kodarashi_system_test(${setup} 120 bash ${KODARASHI_FAULT_RUNS} world ${setup})
 endforeach()
 
