@@ -1,10 +1,10 @@
 // The functions the page calls: one Game, its events, and what its controls show.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,12 +83,13 @@ FrmMainControls& Controls() { return edition->game.Controls; }
 extern "C" {
 
 // A tune (or any file) the page fetched: written into the in-memory file system. 0 on success.
+// (stdio rather than iostreams: they would double the module's size.)
 EMSCRIPTEN_KEEPALIVE int kd_add_file(const char* name, const unsigned char* bytes, int size) {
-    std::error_code error;
-    std::filesystem::create_directories(kProgramDir, error);
-    std::ofstream out(std::string(kProgramDir) + "/" + name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), size);
-    return out ? 0 : 1;
+    ::mkdir(kProgramDir, 0755);
+    std::FILE* out = std::fopen((std::string(kProgramDir) + "/" + name).c_str(), "wb");
+    if (out == nullptr) return 1;
+    const bool written = std::fwrite(bytes, 1, static_cast<std::size_t>(size), out) == static_cast<std::size_t>(size);
+    return std::fclose(out) == 0 && written ? 0 : 1;
 }
 
 // The run's data comes into being: the media layer, the random source and the game's record.

@@ -20,7 +20,7 @@ target_link_libraries(kodarashi_module PRIVATE kodarashi_web_sound)
 set_target_properties(kodarashi_module PROPERTIES OUTPUT_NAME kodarashi RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/module)
 target_link_options(kodarashi_module PRIVATE
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKodarashi -sENVIRONMENT=web
-  -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free
+  -Os -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8)
 
 # The site: page, module, pictures, tunes, soundfont, synthesizer, fonts and their licences.

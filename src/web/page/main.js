@@ -70,11 +70,12 @@ watchResolution();
 async function siteFiles() {
     try {
         const response = await fetch("site.json");
-        if (!response.ok) return { tunes: [], soundfont: null };
+        if (!response.ok) return { tunes: [], pictures: [], soundfont: null };
         const site = await response.json();
-        return { tunes: Array.isArray(site.tunes) ? site.tunes : [], soundfont: site.soundfont || null };
+        const list = (value) => (Array.isArray(value) ? value : []);
+        return { tunes: list(site.tunes), pictures: list(site.pictures), soundfont: site.soundfont || null };
     } catch {
-        return { tunes: [], soundfont: null };
+        return { tunes: [], pictures: [], soundfont: null };
     }
 }
 
@@ -93,10 +94,14 @@ function loadPicture(file) {
     return image.decode().then(() => image, () => null);
 }
 
+// The module, the site's list of files, the tunes and the pictures all load at once.
+const sound = new Sound();
+const modulePromise = createKodarashi({ kodarashiSound: sound });
 const site = await siteFiles();
-const sound = new Sound({ soundfont: site.soundfont });
+sound.useSoundfont(site.soundfont);
+const pictureLoads = new Map(site.pictures.map((name) => [name, loadPicture(name)]));
 const [m, tunes] = await Promise.all([
-    createKodarashi({ kodarashiSound: sound }),
+    modulePromise,
     Promise.all(site.tunes.map(async (name) => [name, await fetchBytes(`tunes/${name}`)])),
 ]);
 
@@ -120,9 +125,12 @@ if (!sound.available) m._kd_no_sound();
 const pictures = new Array(m._kd_picture_count()).fill(null);
 const pane = new GamePane(m, pictures);
 const picturesLoaded = Promise.all(
-    pictures.map((_, id) => loadPicture(m.UTF8ToString(m._kd_picture_file(id))).then((image) => {
-        pictures[id] = image;
-    })),
+    pictures.map((_, id) => {
+        const name = m.UTF8ToString(m._kd_picture_file(id));
+        return (pictureLoads.get(name) ?? loadPicture(name)).then((image) => {
+            pictures[id] = image;
+        });
+    }),
 ).then(() => pane.paintView());
 
 // The title window's load: the title tune is asked for (it sounds from the first gesture on).

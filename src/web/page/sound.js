@@ -36,10 +36,8 @@ function storeSoundOn(on) {
 }
 
 export class Sound {
-    // soundfont: the site's soundfont address, or null when the site has none.
-    constructor({ soundfont }) {
-        this.soundfontUrl = soundfont;
-        this.state = soundfont ? "waiting" : "none";  // waiting -> loading -> ready, or none
+    constructor() {
+        this.state = "waiting";  // waiting -> loading -> ready, or none
         this.pending = [];
         this.tunes = new Map();  // key -> { synth, node, gain, stopped }
         this.on = storedSoundOn();
@@ -47,10 +45,17 @@ export class Sound {
         this.context = null;
         this.master = null;
         this.soundfontBytes = null;
-        // The soundfont is fetched at once, without a gesture; it is the largest file of the site.
-        this.soundfontFetch = soundfont
-            ? fetch(soundfont).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null)
-            : Promise.resolve(null);
+        this.soundfontFetch = Promise.resolve(null);
+    }
+
+    // The site's soundfont address, or null when the site has none. It is fetched at once,
+    // without a gesture: it is the largest file of the site.
+    useSoundfont(url) {
+        if (!url) {
+            this.state = "none";
+            return;
+        }
+        this.soundfontFetch = fetch(url).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
     }
 
     get available() {
