@@ -45,7 +45,12 @@ async function load(context, url, { game }) {
     let frame = title;
     if (game) {
         await page.waitForFunction(() => document.documentElement.dataset.ready === "true", null, { polling: 1 });
-        await page.click("#TitlePicture", { position: { x: 150, y: 60 } });
+        // A plain mouse click where the picture is, without the driver's waits for stability.
+        const at = await page.evaluate(() => {
+            const r = document.getElementById("TitlePicture").getBoundingClientRect();
+            return { x: r.left + r.width / 2, y: r.top + r.height / 3 };
+        });
+        await page.mouse.click(at.x, at.y);
         frame = await paintedAt(page, async () => {
             if (!globalThis.kodarashi?.started()) return false;
             await globalThis.kodarashi.ready;

@@ -28,6 +28,8 @@ export async function launchBrowser() {
     return chromium.launch({
         executablePath: findChromium(),
         headless: true,
+        // Playwright hides scroll bars in headless runs; the log's bar is part of the page.
+        ignoreDefaultArgs: ["--hide-scrollbars"],
         args: [
             "--disable-gpu",
             "--disable-quic",

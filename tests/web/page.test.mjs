@@ -251,7 +251,11 @@ describe("the game pane", () => {
             Label2: ['"Kodarashi Sans Narrow", sans-serif', "400", "11px", "rgb(0, 0, 0)", "rgb(255, 255, 255)"],
         });
         assert.equal(await page.evaluate(() => document.fonts.check('700 13px "Kodarashi Comic"')), true);
-        assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("TxtText")).overflowY), "scroll");
+        // The log has its scroll bar, always shown, as the desktop's has.
+        assert.ok(await page.evaluate(() => {
+            const log = document.getElementById("TxtText");
+            return getComputedStyle(log).overflowY === "scroll" && log.offsetWidth - log.clientWidth > 8;
+        }));
         // The key help fits its one line in the narrow face.
         assert.equal(await page.evaluate(() => {
             const label = document.getElementById("Label2");

@@ -98,8 +98,8 @@ function loadPicture(file) {
 const sound = new Sound();
 const modulePromise = createKodarashi({ kodarashiSound: sound });
 const site = await siteFiles();
-sound.useSoundfont(site.soundfont);
 const pictureLoads = new Map(site.pictures.map((name) => [name, loadPicture(name)]));
+sound.useSoundfont(site.soundfont, Promise.all(pictureLoads.values()));
 const [m, tunes] = await Promise.all([
     modulePromise,
     Promise.all(site.tunes.map(async (name) => [name, await fetchBytes(`tunes/${name}`)])),

@@ -45,17 +45,22 @@ export class Sound {
         this.context = null;
         this.master = null;
         this.soundfontBytes = null;
-        this.soundfontFetch = Promise.resolve(null);
+        this.fetchSoundfont = () => Promise.resolve(null);
     }
 
-    // The site's soundfont address, or null when the site has none. It is fetched at once,
-    // without a gesture: it is the largest file of the site.
-    useSoundfont(url) {
+    // The site's soundfont address, or null when the site has none. It is fetched once `after`
+    // settles (the pictures: the game's first frame comes first), or at the first gesture.
+    useSoundfont(url, after = Promise.resolve()) {
         if (!url) {
             this.state = "none";
             return;
         }
-        this.soundfontFetch = fetch(url).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
+        let fetching = null;
+        this.fetchSoundfont = () => {
+            fetching ??= fetch(url).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
+            return fetching;
+        };
+        after.then(this.fetchSoundfont, this.fetchSoundfont);
     }
 
     get available() {
@@ -117,7 +122,7 @@ export class Sound {
     async load() {
         // FluidSynth runs in the audio rendering thread (an AudioWorklet); the page holds a proxy.
         const [bytes] = await Promise.all([
-            this.soundfontFetch,
+            this.fetchSoundfont(),
             this.context.audioWorklet
                 .addModule("sound/libfluidsynth-2.4.6.js")
                 .then(() => this.context.audioWorklet.addModule("sound/js-synthesizer.worklet.min.js")),
