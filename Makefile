@@ -1,12 +1,17 @@
 # The two commands: `make run` builds and starts the game, `make test` builds and runs every test.
+# The web edition: `make web` builds its site, `make web-run` serves it, `make web-dist` zips it.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKODARASHI_WERROR=ON
 # Tests never need a display: the window tests run on Qt's offscreen platform.
 NO_DISPLAY = env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen
 
-.PHONY: all deps build run test test-main test-asan test-fuzz package clean
+# emcc's own helpers are node programs that need Debian's node modules.
+WEB_ENV = env NODE_PATH=/usr/share/nodejs
+
+.PHONY: all deps build run test test-main test-asan test-fuzz test-web web web-run web-dist package clean
 
 all: build
 
@@ -22,7 +27,7 @@ build: deps $(BUILD)/Makefile
 run: build
 	@$(BUILD)/bin/kodarashi
 
-test: test-main test-asan test-fuzz
+test: test-main test-asan test-fuzz test-web
 
 # The whole-program runs each drive a real X server and sound server: one at a time, so a busy
 # machine cannot starve them into timeouts.
@@ -43,5 +48,31 @@ test-asan: deps
 test-fuzz: deps
 	@fuzz/run 60
 
+# The browser edition: the same core built with emscripten; its pictures, tunes and soundfont
+# come from the native build.
+$(WEB_BUILD)/Makefile: | deps
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DKODARASHI_WERROR=ON \
+		-DKODARASHI_NATIVE_BUILD=$(abspath $(BUILD)) > $(WEB_BUILD).configure.log 2>&1 \
+		|| { cat $(WEB_BUILD).configure.log; exit 1; }
+
+web: deps $(BUILD)/Makefile $(WEB_BUILD)/Makefile
+	@cmake --build $(BUILD) -j$(JOBS) --target kodarashi_web_assets -- --no-print-directory -s
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) --target kodarashi_site -- --no-print-directory -s
+
+web-run: web
+	@node tools/static_server.mjs $(WEB_BUILD)/site
+
+web-dist: web
+	@rm -f $(WEB_BUILD)/kodarashi-web.zip
+	@cd $(WEB_BUILD)/site && cmake -E tar cf ../kodarashi-web.zip --format=zip .
+	@echo "$(WEB_BUILD)/kodarashi-web.zip"
+
+# The core's suite built with em++ under node, then the page in headless Chromium.
+test-web: web
+	@cmake --build $(BUILD) -j$(JOBS) --target desktop_view -- --no-print-directory -s
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) -- --no-print-directory -s
+	@ctest --test-dir $(WEB_BUILD) --output-on-failure
+	@$(NO_DISPLAY) node --test tests/web/
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD).configure.log $(ASAN_BUILD).configure.log
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(BUILD).configure.log $(ASAN_BUILD).configure.log $(WEB_BUILD).configure.log

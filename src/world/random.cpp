@@ -1,8 +1,8 @@
 // The real generator: a standard engine reseeded from the full clock reading.
 #include "world/random.h"
 
-#include <bit>
 #include <chrono>
+#include <cstring>
 
 namespace kodarashi {
 
@@ -29,7 +29,12 @@ double ClockRandom::Timer() {
     return static_cast<double>(ns) / 1e9;
 }
 
-void ClockRandom::Randomize(double seed) { engine_.seed(Mix(std::bit_cast<std::uint64_t>(seed))); }
+void ClockRandom::Randomize(double seed) {
+    // memcpy rather than std::bit_cast, which the web edition's libc++ 13 lacks.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seed, sizeof bits);
+    engine_.seed(Mix(bits));
+}
 
 double ClockRandom::Rnd() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
 

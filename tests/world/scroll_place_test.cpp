@@ -6,6 +6,7 @@
 #include "fakes.h"
 #include "play/new_game.h"
 #include "world/map_rows.h"
+#include "world/uniformity.h"
 
 namespace kodarashi {
 namespace {
@@ -74,26 +75,13 @@ TEST(ScrollPlace, RowZeroIsNeverDrawnAndEveryGrassCellCanBe) {
 }
 
 TEST(ScrollPlace, RealDrawsAreUniformOverTheGrassCells) {
-    RecordingMci mci;
+#ifdef __EMSCRIPTEN__
+    // There the clock moves once a millisecond, so reseeds repeat; the web edition draws from
+    // WebRandom instead, which tests/web/web_random_test.cpp holds to this same check.
+    GTEST_SKIP() << "ClockRandom under emscripten's millisecond clock";
+#endif
     ClockRandom random;
-    Game game(mci, random, "/x");
-    for (std::size_t r = 0; r < MapRows.size(); ++r) game.State.Map[r] = MapRows[r];
-    std::map<std::pair<int, int>, int> counts;
-    const int placements = 75000;
-    for (int i = 0; i < placements; ++i) {
-        Scroll_Place(game.State.Map, random);
-        const auto cells = ScrollCells(game.State);
-        ASSERT_EQ(cells.size(), 1u);
-        ++counts[cells[0]];
-        game.State.Map[static_cast<std::size_t>(cells[0].first)][static_cast<std::size_t>(cells[0].second - 1)] = '6';
-    }
-    ASSERT_EQ(counts.size(), 750u);
-    const double expected = placements / 750.0;
-    double chi2 = 0;
-    for (const auto& [cell, n] : counts) chi2 += (n - expected) * (n - expected) / expected;
-    // 749 degrees of freedom: mean 749, deviation 38.7; 960 is beyond 5 deviations.
-    EXPECT_LT(chi2, 960.0);
-    EXPECT_GT(chi2, 560.0);  // too even is as suspect as too uneven
+    testing::ExpectUniformScrollPlacements(random);
 }
 
 }  // namespace

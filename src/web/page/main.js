@@ -1,0 +1,252 @@
+// Starts the page: the title pane at once, then the game's module, its tunes, pictures and sound,
+// and the events the two desktop windows handle.
+import createKodarashi from "./kodarashi.js";
+import { GamePane } from "./game_pane.js";
+import { Sound } from "./sound.js";
+
+const splash = document.getElementById("FrmSplash");
+const splashLabel = document.getElementById("SplashLabel1");
+const frmMain = document.getElementById("FrmMain");
+const controls = document.getElementById("Controls");
+const touchPad = document.getElementById("TouchPad");
+const soundButton = document.getElementById("SoundButton");
+
+const kMargin = 8;  // CSS pixels around the pane
+const kGap = 8;     // between the pane, the controls and the touch buttons
+const kPaneSizes = { FrmSplash: [297, 260], FrmMain: [504, 399] };
+const hasTouch = navigator.maxTouchPoints > 0 || window.matchMedia("(any-pointer: coarse)").matches;
+
+let shown = splash;
+
+// A whole number of CSS pixels near `at` that is also a whole number of device pixels: browsers
+// snap a box's painting to whole CSS pixels, so a pane placed between two would shift its pixels.
+function wholePixels(at, dpr) {
+    for (let n = Math.round(at); n < Math.round(at) + 16; ++n) {
+        if (Math.abs(n * dpr - Math.round(n * dpr)) < 1e-6) return n;
+    }
+    return Math.round(at);
+}
+
+// The largest whole number of device pixels per game pixel that fits the viewport (at least one),
+// the pane placed on whole device pixels, so every picture pixel is a square of device pixels.
+function layout() {
+    const dpr = window.devicePixelRatio || 1;
+    const [w, h] = kPaneSizes[shown.id];
+    const touchShown = shown === frmMain && hasTouch;
+    touchPad.hidden = !touchShown;
+    const extra = controls.offsetHeight + kGap + (touchShown ? touchPad.offsetHeight + kGap : 0);
+    const vw = document.documentElement.clientWidth;
+    const vh = window.innerHeight;
+    const fit = Math.min(((vw - 2 * kMargin) * dpr) / w, ((vh - 2 * kMargin - extra) * dpr) / h);
+    const factor = Math.max(1, Math.floor(fit + 1e-9));
+    const px = factor / dpr;
+    document.documentElement.style.setProperty("--px", `${px}px`);
+    const left = wholePixels(Math.max(kMargin, (vw - w * px) / 2), dpr);
+    const top = wholePixels(kMargin, dpr);
+    shown.style.left = `${left}px`;
+    shown.style.top = `${top}px`;
+    const below = top + h * px + kGap;
+    controls.style.left = `${left}px`;
+    controls.style.top = `${below}px`;
+    touchPad.style.left = `${left}px`;
+    touchPad.style.top = `${below + controls.offsetHeight + kGap}px`;
+    document.documentElement.dataset.scale = String(factor);
+}
+
+function watchResolution() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`);
+    query.addEventListener("change", () => {
+        layout();
+        watchResolution();
+    }, { once: true });
+}
+
+layout();
+window.addEventListener("resize", layout);
+watchResolution();
+
+// --- the site's files ---
+
+async function siteFiles() {
+    try {
+        const response = await fetch("site.json");
+        if (!response.ok) return { tunes: [], pictures: [], soundfont: null };
+        const site = await response.json();
+        const list = (value) => (Array.isArray(value) ? value : []);
+        return { tunes: list(site.tunes), pictures: list(site.pictures), soundfont: site.soundfont || null };
+    } catch {
+        return { tunes: [], pictures: [], soundfont: null };
+    }
+}
+
+async function fetchBytes(url) {
+    try {
+        const response = await fetch(url);
+        return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+    } catch {
+        return null;
+    }
+}
+
+function loadPicture(file) {
+    const image = new Image();
+    image.src = `pictures/${file}.gif`;
+    return image.decode().then(() => image, () => null);
+}
+
+// The module, the site's list of files, the tunes and the pictures all load at once.
+const sound = new Sound();
+const modulePromise = createKodarashi({ kodarashiSound: sound });
+const site = await siteFiles();
+const pictureLoads = new Map(site.pictures.map((name) => [name, loadPicture(name)]));
+sound.useSoundfont(site.soundfont, Promise.all(pictureLoads.values()));
+const [m, tunes] = await Promise.all([
+    modulePromise,
+    Promise.all(site.tunes.map(async (name) => [name, await fetchBytes(`tunes/${name}`)])),
+]);
+
+// The tunes lie in the module's own file system, in the folder its play commands name.
+for (const [name, bytes] of tunes) {
+    if (!bytes || name.includes("/")) continue;
+    const namePtr = m._malloc(name.length + 1);
+    for (let i = 0; i < name.length; ++i) m.HEAPU8[namePtr + i] = name.charCodeAt(i) & 0xff;
+    m.HEAPU8[namePtr + name.length] = 0;
+    const dataPtr = m._malloc(bytes.length);
+    m.HEAPU8.set(bytes, dataPtr);
+    m._kd_add_file(namePtr, dataPtr, bytes.length);
+    m._free(dataPtr);
+    m._free(namePtr);
+}
+
+m._kd_init();
+sound.onNoSound = () => m._kd_no_sound();
+if (!sound.available) m._kd_no_sound();
+
+const pictures = new Array(m._kd_picture_count()).fill(null);
+const pane = new GamePane(m, pictures);
+const picturesLoaded = Promise.all(
+    pictures.map((_, id) => {
+        const name = m.UTF8ToString(m._kd_picture_file(id));
+        return (pictureLoads.get(name) ?? loadPicture(name)).then((image) => {
+            pictures[id] = image;
+        });
+    }),
+).then(() => pane.paintView());
+
+// The title window's load: the title tune is asked for (it sounds from the first gesture on).
+m._kd_title_load();
+
+// --- events ---
+
+let started = false;
+
+function gesture() {
+    if (sound.on) sound.gesture();
+}
+
+// FrmSplash's click, in the desktop's order: the title tune stops, the title hides, the game
+// window loads (world theme, new game) and shows, the title goes for good.
+function titleClick() {
+    if (started) return;
+    started = true;
+    m._kd_title_stop_tune();
+    splash.hidden = true;
+    shown = frmMain;
+    pane.onShow = layout;
+    m._kd_game_load();
+    pane.sync();
+    frmMain.hidden = false;
+    splash.remove();
+    layout();
+}
+
+splash.addEventListener("click", (event) => {
+    if (event.button !== 0) return;
+    // The caption has no click of its own.
+    if (splashLabel.contains(event.target)) return;
+    titleClick();
+});
+
+// A typed character as the desktop's QKeyEvent::text() gives it; none for chords and other keys.
+const kNamedKeys = { Enter: 13, Tab: 9, Backspace: 8, Escape: 27 };
+function characterCode(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    if (event.key.length === 1) {
+        const code = event.key.charCodeAt(0);
+        return code <= 255 ? code : null;
+    }
+    return kNamedKeys[event.key] ?? null;
+}
+
+window.addEventListener("keydown", (event) => {
+    const code = characterCode(event);
+    if (code === null) return;
+    gesture();
+    // Keys typed on the title do nothing; in the game every one is the game's.
+    if (!started) return;
+    event.preventDefault();
+    pane.key(code);
+});
+
+window.addEventListener("pointerdown", gesture, { capture: true });
+
+touchPad.addEventListener("pointerdown", (event) => {
+    const button = event.target.closest("button[data-code]");
+    if (!button || !started) return;
+    event.preventDefault();
+    gesture();
+    pane.key(Number(button.dataset.code));
+});
+touchPad.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
+touchPad.addEventListener("contextmenu", (event) => event.preventDefault());
+
+function showSoundButton() {
+    soundButton.textContent = sound.on ? "Sound: on" : "Sound: off";
+    soundButton.setAttribute("aria-pressed", sound.on ? "true" : "false");
+    soundButton.disabled = !sound.available;
+    if (!sound.available) soundButton.textContent = "Sound: none";
+}
+soundButton.addEventListener("click", () => {
+    sound.setOn(!sound.on);
+    if (sound.on) sound.gesture();
+    showSoundButton();
+    // The button never keeps the keyboard: Enter and the space bar are the game's.
+    soundButton.blur();
+});
+const showNoSound = sound.onNoSound;
+sound.onNoSound = () => {
+    showNoSound();
+    showSoundButton();
+};
+showSoundButton();
+
+// Closing the page is closing the game window: its unload, then its release.
+window.addEventListener("pagehide", () => {
+    if (!started) return;
+    pane.stopTimers();
+    m._kd_unload();
+});
+
+// Read-only, for tests and tools: what the game's record and controls hold.
+globalThis.kodarashi = {
+    ready: picturesLoaded,
+    started: () => started,
+    state() {
+        const rows = [];
+        for (let r = 0; r < 36; ++r) rows.push(m.UTF8ToString(m._kd_map_row(r)));
+        return {
+            map: rows,
+            playerX: m._kd_player_x(),
+            playerY: m._kd_player_y(),
+            facing: m._kd_facing(),
+            hasScroll: m._kd_has_scroll(),
+            currentTune: m.UTF8ToString(m._kd_current_tune()),
+            mciCommand: m.UTF8ToString(m._kd_mci_command()),
+            mciResult: m.UTF8ToString(m._kd_mci_result()),
+            mciLog: m.UTF8ToString(m._kd_mci_log()).split("\n").filter((line) => line).map((line) => line.split("\t")),
+            log: m.UTF8ToString(m._kd_log_text(0)),
+            sound: sound.state,
+        };
+    },
+};
+document.documentElement.dataset.ready = "true";

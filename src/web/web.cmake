@@ -1,0 +1,61 @@
+# The browser edition, built with emscripten: the game's module, the static site, and the core's
+# tests run under node. Included from the top-level CMakeLists when EMSCRIPTEN is set.
+
+set(KODARASHI_NATIVE_BUILD "${PROJECT_SOURCE_DIR}/build" CACHE PATH
+    "The native build whose pictures, tunes and soundfont the site takes")
+set(KODARASHI_NODE_MODULES "${PROJECT_SOURCE_DIR}/node_modules" CACHE PATH "Where npm ci put the synthesizer")
+enable_testing()
+
+# The media layer's std-only half, the same parser and file check as the desktop's.
+add_library(kodarashi_web_sound STATIC
+  ${PROJECT_SOURCE_DIR}/src/sound/command_text.cpp
+  ${PROJECT_SOURCE_DIR}/src/sound/midi_file_check.cpp
+  ${PROJECT_SOURCE_DIR}/src/web/web_mci.cpp
+  ${PROJECT_SOURCE_DIR}/src/web/web_random.cpp
+)
+target_link_libraries(kodarashi_web_sound PUBLIC kodarashi_core)
+
+add_executable(kodarashi_module ${PROJECT_SOURCE_DIR}/src/web/bindings.cpp)
+target_link_libraries(kodarashi_module PRIVATE kodarashi_web_sound)
+set_target_properties(kodarashi_module PROPERTIES OUTPUT_NAME kodarashi RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/module)
+target_link_options(kodarashi_module PRIVATE
+  -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKodarashi -sENVIRONMENT=web
+  -Os -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8)
+
+# The site: page, module, pictures, tunes, soundfont, synthesizer, fonts and their licences.
+set(KODARASHI_SITE ${CMAKE_BINARY_DIR}/site)
+file(GLOB KODARASHI_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/web/page/*)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
+  COMMAND ${CMAKE_COMMAND}
+    -DSITE=${KODARASHI_SITE} -DPAGE=${PROJECT_SOURCE_DIR}/src/web/page
+    -DMODULE=${CMAKE_BINARY_DIR}/module -DNATIVE=${KODARASHI_NATIVE_BUILD}
+    -DNODE_MODULES=${KODARASHI_NODE_MODULES} -DSTAMP=${CMAKE_BINARY_DIR}/site.stamp
+    -P ${PROJECT_SOURCE_DIR}/src/web/site.cmake
+  DEPENDS kodarashi_module ${KODARASHI_PAGE_FILES} ${PROJECT_SOURCE_DIR}/src/web/site.cmake
+    ${KODARASHI_NATIVE_BUILD}/web/TimGM6mb-kodarashi.sf2
+  COMMENT "Site in ${KODARASHI_SITE}" VERBATIM)
+add_custom_target(kodarashi_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
+
+# The core's GoogleTest suite, and the web edition's own std-only parts, under node.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+add_executable(core_test_wasm
+  ${PROJECT_SOURCE_DIR}/tests/game/commands_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/play/countdown_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/play/keys_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/play/talk_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/play/view_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/play/village_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/play/new_game_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/world/map_rows_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/world/random_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/world/scroll_place_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/web/web_mci_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/web/web_random_test.cpp
+)
+target_include_directories(core_test_wasm PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(core_test_wasm PRIVATE kodarashi_web_sound gtest_main gmock)
+target_link_options(core_test_wasm PRIVATE -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+add_test(NAME core_test_wasm COMMAND node --no-experimental-fetch $<TARGET_FILE:core_test_wasm>)
