@@ -55,7 +55,7 @@ $(WEB_BUILD)/Makefile: | deps
 		-DKODARASHI_NATIVE_BUILD=$(abspath $(BUILD)) > $(WEB_BUILD).configure.log 2>&1 \
 		|| { cat $(WEB_BUILD).configure.log; exit 1; }
 
-web: deps $(BUILD)/Makefile $(WEB_BUILD)/Makefile
+web: build $(WEB_BUILD)/Makefile
 	@cmake --build $(BUILD) -j$(JOBS) --target kodarashi_web_assets -- --no-print-directory -s
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) --target kodarashi_site -- --no-print-directory -s
 
