@@ -113,8 +113,7 @@ Answer ProbeWayland() {
         const std::uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
         if (::send(fd, sync, sizeof(sync), MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof(sync))) {
             pollfd waiting{fd, POLLIN, 0};
-            const int ready =
-                ::poll(&waiting, 1, static_cast<int>(std::chrono::milliseconds(kAnswerWait).count()));
+            const int ready = ::poll(&waiting, 1, static_cast<int>(std::chrono::milliseconds(kAnswerWait).count()));
             char reply[64];
             if (ready == 0) {
                 result = Answer::kSilent;

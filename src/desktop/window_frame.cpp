@@ -65,8 +65,8 @@ private:
     std::vector<QPointer<QWidget>> windows_;
 };
 
+// On a platform other than X the filter sees no X events and does nothing.
 void CloseWhenDestroyedByOthers(QWidget* window) {
-    if (qGuiApp->nativeInterface<QNativeInterface::QX11Application>() == nullptr) return;
     static CloseWhenDestroyed* filter = [] {
         auto* made = new CloseWhenDestroyed;  // lives as long as the application's event loop
         qGuiApp->installNativeEventFilter(made);
