@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "sound/fluid_mci.h"
 #include "desktop/display_check.h"
 #include "desktop/program_dir.h"
 #include "desktop/start.h"
-#include "sound/fluid_mci.h"
 
 namespace {
 
