@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include <malloc.h>
+
 #include "play/countdown.h"
 #include "play/keys.h"
 #include "desktop/fonts.h"
@@ -76,6 +78,9 @@ void FitLogMargin(QPlainTextEdit* log) {
     const int spare = log->contentsRect().height() % QFontMetrics(log->font()).lineSpacing();
     log->document()->setDocumentMargin(std::clamp((spare - 1) / 2, 0, 4));
 }
+
+// Below this, a replaced log leaves too little behind to be worth a walk over the heap.
+constexpr std::size_t kTrimAfterLogBytes = 256 * 1024;
 
 // The log keeps CR LF line ends; the text control wants plain line feeds.
 QString DisplayText(std::string_view text) {
@@ -198,6 +203,9 @@ void FrmMain::SyncLog() {
     const FrmMainControls& c = game_.Controls;
     if (c.TxtTextReplaced != shownLogReplaced_ || c.TxtText.size() < shownLogLength_) {
         txtText_->setPlainText(DisplayText(c.TxtText));
+        // A long log leaves its blocks and text freed but scattered over the heap, and the
+        // allocator keeps such pages: hand them back, or a new game never shrinks the process.
+        if (shownLogLength_ > kTrimAfterLogBytes) malloc_trim(0);
         shownLogReplaced_ = c.TxtTextReplaced;
         shownLogLength_ = c.TxtText.size();
         shownSelStart_ = static_cast<std::size_t>(-1);

@@ -1,32 +1,28 @@
 // Starts the program: the application, the media layer and the title window.
 #include <QApplication>
 
-#include <xcb/xcb.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 
 #include "desktop/command_line.h"
+#include "desktop/display_check.h"
+#include "desktop/program_dir.h"
 #include "desktop/start.h"
 #include "game/mci.h"
 #include "sound/fluid_mci.h"
 
 namespace {
 
-// Without a display the toolkit would abort with its own messages; say it in one line.
-bool DisplayReachable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform != nullptr && *platform != '\0' && std::strncmp(platform, "xcb", 3) != 0) return true;
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((platform == nullptr || *platform == '\0') && wayland != nullptr && *wayland != '\0') return true;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return ok;
+QtMessageHandler toolkitHandler = nullptr;
+
+// Messages go where the logging rules send them; but while it starts, the toolkit gives up
+// only on a display it cannot open, and the player reads our one line for that.
+void WatchFatalMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg && kodarashi::DisplayWatch::Starting()) kodarashi::EndWithoutDisplay();
+    toolkitHandler(type, context, message);
 }
 
 }  // namespace
@@ -38,17 +34,19 @@ int main(int argc, char** argv) {
     }
     // A display connection dropped during set-up must end in our own message, not a silent SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!DisplayReachable()) {
-        std::fputs("kodarashi: no display to open a window on; start the game from a desktop session\n", stderr);
-        return 1;
-    }
+    // Without a display the toolkit would abort with its own messages, or wait for ever on one
+    // that never answers; say it in one line.
+    if (!kodarashi::DisplayOpens(argc, argv)) kodarashi::EndWithoutDisplay();
     // Without a session bus, the toolkit's accessibility bridge would have libdbus fork and run
     // dbus-launch; the game starts no other program.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     kodarashi::SetDefaultMessageRules();
+    toolkitHandler = qInstallMessageHandler(WatchFatalMessages);
+    kodarashi::DisplayWatch displayWatch;
     QApplication app(argc, argv);
+    displayWatch.Opened();
     kodarashi::ConfigureApplication();
-    const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
+    const std::string programDir = kodarashi::ProgramDirectory();
     if (commandLine.noSound) {
         kodarashi::SilentMci silent;
         return kodarashi::RunFromTitle(silent, programDir);

@@ -1,11 +1,17 @@
-// Window flags, placement and the X11 property that keeps a tool window out of the task bar.
+// Window flags, placement, the X11 property that keeps a tool window out of the task bar, and
+// the close of a window destroyed by another client.
 #include "desktop/window_frame.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace kodarashi {
 
@@ -33,6 +39,42 @@ void SkipTaskbar(QWidget* window) {
     xcb_flush(connection);
 }
 
+// Left alone, the toolkit would not notice: the program would run on with no window and its
+// tune sounding. The close is queued, so it runs as a close box's does, between events.
+class CloseWhenDestroyed final : public QAbstractNativeEventFilter {
+public:
+    void Watch(QWidget* window) {
+        std::erase_if(windows_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+        windows_.emplace_back(window);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+        const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+        for (const QPointer<QWidget>& window : windows_) {
+            // Our own windows' ends are seen after the widget has let go of the id.
+            if (window.isNull() || window->internalWinId() != destroyed->window) continue;
+            QMetaObject::invokeMethod(window.data(), &QWidget::close, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> windows_;
+};
+
+// On a platform other than X the filter sees no X events and does nothing.
+void CloseWhenDestroyedByOthers(QWidget* window) {
+    static CloseWhenDestroyed* filter = [] {
+        auto* made = new CloseWhenDestroyed;  // lives as long as the application's event loop
+        qGuiApp->installNativeEventFilter(made);
+        return made;
+    }();
+    filter->Watch(window);
+}
+
 }  // namespace
 
 void SetUpToolWindow(QWidget* window, QSize client) {
@@ -45,6 +87,7 @@ void SetUpToolWindow(QWidget* window, QSize client) {
         palette.setColor(group, QPalette::Window, Qt::white);
     window->setPalette(palette);
     SkipTaskbar(window);
+    CloseWhenDestroyedByOthers(window);
 }
 
 }  // namespace kodarashi

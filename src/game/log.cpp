@@ -4,9 +4,22 @@
 #include <string>
 
 namespace kodarashi {
+namespace {
+
+// What a replaced log may keep of its old buffer: a game's worth of lines.
+constexpr std::size_t kKeptCapacity = 64 * 1024;
+
+}  // namespace
 
 void SetLogText(Game& game, std::string_view text) {
-    game.Controls.TxtText.assign(text);
+    std::string& log = game.Controls.TxtText;
+    // The log has no length limit, so a new game's short text must not keep the buffer that
+    // held a long one: that would be megabytes kept for the rest of the run.
+    if (log.capacity() > 2 * text.size() + kKeptCapacity) {
+        std::string(text).swap(log);
+    } else {
+        log.assign(text);
+    }
     game.Controls.TxtSelStart = 0;
     ++game.Controls.TxtTextReplaced;
 }

@@ -1,6 +1,7 @@
 // The game window on the offscreen platform: layout, painted view, keys, timers and closing.
 #include "desktop/frm_main.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <memory>
 #include <string>
@@ -248,6 +250,23 @@ TEST(FrmMainClose, ClosingSendsTheStopCommandFromUnloadAndFromTerminate) {
     EXPECT_EQ(w.mci.commands[0], "play /opt/kodarashi\\uyworld.mid");
     EXPECT_TRUE(w.frm->close());
     EXPECT_EQ(w.mci.commands.size(), 2u);
+    w.frm.reset();
+    EXPECT_EQ(w.mci.commands,
+              (std::vector<std::string>{"play /opt/kodarashi\\uyworld.mid", "stop /opt/kodarashi\\uyworld.mid",
+                                        "stop /opt/kodarashi\\uyworld.mid"}));
+}
+
+// Guards against a window destroyed by another client leaving the game running unseen.
+TEST(FrmMainClose, AWindowDestroyedByAnotherClientClosesAsByItsCloseBox) {
+    Window w;
+    xcb_destroy_notify_event_t destroyed{};
+    destroyed.response_type = XCB_DESTROY_NOTIFY;
+    destroyed.event = destroyed.window = static_cast<xcb_window_t>(w.frm->internalWinId());
+    ASSERT_NE(destroyed.window, 0u);
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &destroyed, &result);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.frm->isVisible());
     w.frm.reset();
     EXPECT_EQ(w.mci.commands,
               (std::vector<std::string>{"play /opt/kodarashi\\uyworld.mid", "stop /opt/kodarashi\\uyworld.mid",

@@ -31,12 +31,14 @@ add_executable(window_probe ${PROJECT_SOURCE_DIR}/tests/system/window_probe.cpp)
 target_link_libraries(window_probe PRIVATE PkgConfig::XCB)
 add_executable(tour_keys ${PROJECT_SOURCE_DIR}/tests/system/tour_keys.cpp)
 target_link_libraries(tour_keys PRIVATE kodarashi_core)
+add_executable(silent_socket ${PROJECT_SOURCE_DIR}/tests/system/silent_socket.cpp)
 
 set(KODARASHI_SYSTEM_DIR ${PROJECT_SOURCE_DIR}/tests/system)
 set(KODARASHI_SYSTEM_ENV
   "KODARASHI_BIN=$<TARGET_FILE:kodarashi>"
   "KODARASHI_PROBE=$<TARGET_FILE:window_probe>"
   "KODARASHI_TOUR=$<TARGET_FILE:tour_keys>"
+  "KODARASHI_SILENT=$<TARGET_FILE:silent_socket>"
   "KODARASHI_SLOW=${KODARASHI_SYSTEM_SLOW}")
 
 # kodarashi_system_test(NAME SECONDS COMMAND...): a whole-program run, skipped (77) where X or
@@ -77,6 +79,26 @@ else()
   kodarashi_system_test(start_close_cycles 300 bash ${KODARASHI_SYSTEM_DIR}/start_close_cycles.sh 100)
 endif()
 kodarashi_system_test(system_calls 180 bash ${KODARASHI_SYSTEM_DIR}/system_calls.sh)
+kodarashi_system_test(system_calls.latin1_folder 180 bash ${KODARASHI_SYSTEM_DIR}/system_calls.sh --latin1-folder)
+
+# Displays that cannot be opened, in every way the toolkit may be told of one, and platforms
+# that need none.
+foreach(display IN ITEMS none x.gone x.silent x.option x.platform wayland.stale wayland.platform wayland.silent
+        offscreen.option offscreen.variable)
+  kodarashi_system_test(display.${display} 120 bash ${KODARASHI_SYSTEM_DIR}/display_runs.sh ${display})
+endforeach()
+
+# Windows destroyed, a connection killed and the display lost, from outside the program.
+foreach(outside IN ITEMS destroyed.title destroyed.game killed.game lost.title lost.game)
+  kodarashi_system_test(outside.${outside} 120 bash ${KODARASHI_SYSTEM_DIR}/outside_runs.sh ${outside})
+endforeach()
+
+# Long logs and new games: the sanitizers' slower keys get fewer presses.
+if(KODARASHI_SANITIZE)
+  kodarashi_system_test(long_log 600 bash ${KODARASHI_SYSTEM_DIR}/long_log.sh 2 10000)
+else()
+  kodarashi_system_test(long_log 600 bash ${KODARASHI_SYSTEM_DIR}/long_log.sh 3 40000)
+endif()
 
 # A scripted game under memcheck, and the whole program from the title through a few keys to
 # the close. valgrind cannot run a sanitizer build, which runs the scripted game plainly.

@@ -4,19 +4,21 @@
 # sound devices, where there are any), opens its tunes read-only and talks only over local
 # sockets to the display, the sound server and the session bus.
 #
-# usage: system_calls.sh [--no-session-bus]
+# usage: system_calls.sh [--no-session-bus | --latin1-folder]
 # The program runs as in a desktop session, with a session bus of our own. Without one
 # (--no-session-bus) the toolkit's accessibility bridge has the bus library start a bus
-# itself: a fork and an execve of dbus-launch, which the check reports.
+# itself: a fork and an execve of dbus-launch, which the check reports. --latin1-folder puts
+# the program in a folder whose name is not UTF-8 ("caf\xe9"), where its tunes must still be found.
 
 CASE="system calls"
 [ "${1:-}" = --no-session-bus ] && NO_SESSION_BUS=1
+[ "${1:-}" = --latin1-folder ] && CASE="system calls from a Latin-1 folder"
 . "$(dirname "$0")/session.sh"
 
 command -v strace >/dev/null || skip "strace is not installed (Debian package strace)"
 strace -f -qq -o /dev/null true 2>/dev/null || skip "strace cannot trace here (ptrace is not permitted)"
 
-install_program "$WORK/program"
+if [ "${1:-}" = --latin1-folder ]; then install_program "$WORK/caf"$'\xe9'; else install_program "$WORK/program"; fi
 start_x
 start_sound
 
@@ -54,9 +56,25 @@ while read -r line; do
 done < <(grep -E '^[0-9]+ +(open|openat|creat)\(' "$TRACE" | grep -E 'O_WRONLY|O_RDWR|O_CREAT|creat\(' |
     grep -v '= -1 ')
 
+# A path as the trace shows it: quotes and backslashes escaped, bytes outside printable ASCII
+# in octal.
+traced() {
+    local byte shown=""
+    for byte in $(printf '%s' "$1" | od -An -v -tu1); do
+        case $byte in
+            34) shown+='\"' ;;
+            92) shown+='\\' ;;
+            *) if ((byte >= 32 && byte < 127)); then shown+=$(printf "\\$(printf '%03o' "$byte")"); else
+                shown+=$(printf '\\%03o' "$byte"); fi ;;
+        esac
+    done
+    printf '%s' "$shown"
+}
+
 # The tunes: read-only whenever opened; the two this run plays were opened.
 for tune in $TUNES; do
-    opens=$(grep -E '^[0-9]+ +(open|openat)\(.*"'"$PROGRAM_DIR/$tune"'\.mid"' "$TRACE" | grep -v '= -1 ')
+    opens=$(grep -E '^[0-9]+ +(open|openat)\(' "$TRACE" | grep -F "\"$(traced "$PROGRAM_DIR/$tune.mid")\"" |
+        grep -v '= -1 ')
     if grep -qE 'O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND' <<<"$opens"; then
         report "the $tune tune was opened for writing"
     fi
