@@ -517,6 +517,28 @@ TEST_F(FluidMciTest, LiveAudioThreadSurvivesStopsAndDestruction) {
     }
 }
 
+// The toolkit ends the process with exit() when it loses the display, with the game's FluidMci
+// never destroyed: the worker and the audio thread once read FluidSynth's functions from a static
+// table that the exit had already freed.
+TEST_F(FluidMciTest, ExitFromElsewhereWhileATuneSoundsEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    dir_.Write("t.mid", PianoTune(20.0));
+    const std::string play = Command("play", "t.mid");
+    EXPECT_EXIT(
+        {
+            // The rest of a long exit, run after everything the sound layer made on the way.
+            std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+            FluidMciOptions options;
+            options.audioDrivers = {"alsa"};
+            options.alsaDevice = "null";
+            auto* mci = new FluidMci(options);
+            mci->SendString(play);
+            mci->WaitIdle();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The game runs with its terminal attached: nothing may reach it, whatever
 // this machine's sound is like.
 TEST_F(FluidMciTest, PrintsNothing) {
