@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -22,6 +24,13 @@ namespace {
 
 // How often the worker looks for tunes that have finished, while any sound.
 constexpr auto kReapInterval = std::chrono::milliseconds(100);
+// The audio thread asks for sound a period (93 ms) at a time. Silent this long, the output is
+// gone: its server ended (the thread then stops) or stopped answering (the thread waits on it).
+constexpr auto kOutputSilence = std::chrono::milliseconds(1000);
+// How long the end of the game waits for the worker before leaving it behind.
+constexpr auto kStopBound = std::chrono::milliseconds(1000);
+
+std::int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
@@ -78,8 +87,10 @@ struct FluidMci::Impl {
             TuneFile file = ReadTuneFile(path, options.maxFileBytes);
             if (file.status == TuneFileStatus::kMissing) continue;
             if (file.status != TuneFileStatus::kOk) return kMciNotMidi;
+            // Without an output the worker still tries to open one for this play.
+            const bool noOutput = noDevice.load();
             Enqueue(Command{MediaVerb::kPlay, {std::move(path)}, std::move(file.bytes)});
-            return kMciOk;
+            return noOutput ? kMciNoSoundOutput : kMciOk;
         }
         return kMciFileNotFound;
     }
@@ -121,6 +132,7 @@ struct FluidMci::Impl {
     // into them, its reverb and chorus folded into the same two channels.
     static int Mix(void* data, int len, int /*nfx*/, float* /*fx*/[], int nout, float* out[]) {
         auto* self = static_cast<Impl*>(data);
+        self->lastMix.store(Now(), std::memory_order_relaxed);
         if (nout < 2 || len <= 0) return FLUID_OK;
         float* dry[2] = {out[0], out[1]};
         float* effects[4] = {out[0], out[1], out[0], out[1]};
@@ -195,6 +207,13 @@ struct FluidMci::Impl {
         }
         fl->fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
         fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
+        // The tunes use a few of the soundfont's instruments: only those are read, when a tune
+        // selects them, instead of all of its samples.
+        fl->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+        if (!options.streamProperties.empty()) {
+            // No role: mixers would keep one volume and mute for every stream of the role.
+            fl->fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
+        }
         // Each period wakes the driver's threads: at 512 frames a sounding tune cost
         // 10 to 20 percent of a core through the sound server, at 4096 (93 ms) a few.
         fl->fluid_settings_setint(settings, "audio.period-size", 4096);
@@ -218,24 +237,26 @@ struct FluidMci::Impl {
         if (options.audioOutput) {
             OpenDevice();
             if (driver == nullptr) {
-                noSound = true;
+                noDevice = true;  // the soundfont waits until an output opens
                 return;
             }
         }
-        LoadSoundfont();
-        // Parsing the soundfont leaves megabytes of freed heap that would otherwise stay resident.
-        ::malloc_trim(0);
-        if (keeper == nullptr) {
-            noSound = true;
-            if (driver != nullptr) {
-                fl->delete_fluid_audio_driver(driver);
-                driver = nullptr;
-                deviceOpen = false;
-            }
-        }
+        PrepareSoundfont();
     }
 
-    // No player may be left: the audio thread must not be running any synthesizer.
+    // false: there is no soundfont, and so no sound for the rest of the run.
+    bool PrepareSoundfont() {
+        if (keeper != nullptr) return true;
+        LoadSoundfont();
+        // Parsing the soundfont leaves freed heap that would otherwise stay resident.
+        ::malloc_trim(0);
+        if (keeper != nullptr) return true;
+        noSound = true;
+        CloseDevice();
+        return false;
+    }
+
+    // Deleting the driver ends its audio thread first, so the tunes it mixed may stay.
     void CloseDevice() {
         if (driver == nullptr) return;
         fl->delete_fluid_audio_driver(driver);
@@ -255,6 +276,7 @@ struct FluidMci::Impl {
             fl->fluid_settings_setstr(settings, "audio.driver", name.c_str());
             // Set first: the driver's thread may call Mix before this returns.
             deviceOpen = true;
+            lastMix = Now();
             driver = fl->new_fluid_audio_driver2(settings, &Impl::Mix, this);
             if (driver != nullptr) return;
             deviceOpen = false;
@@ -295,12 +317,14 @@ struct FluidMci::Impl {
             Retire(**same);
             tunes.erase(same);
         }
-        if (options.audioOutput && driver == nullptr) {
-            OpenDevice();
-            if (driver == nullptr) {
-                noSound = true;  // the device went away: silent from now on, as at start-up
-                return;
+        if (options.audioOutput) {
+            // Once for each play, never more: a server that went away is looked for afresh.
+            if (driver != nullptr && Now() - lastMix.load() > std::chrono::nanoseconds(kOutputSilence).count()) {
+                CloseDevice();  // with a stopped server, this waits until the server runs again
             }
+            if (driver == nullptr) OpenDevice();
+            noDevice = driver == nullptr;
+            if (driver == nullptr || !PrepareSoundfont()) return;
         }
         auto tune = std::make_unique<Tune>();
         tune->key = key;
@@ -405,10 +429,49 @@ struct FluidMci::Impl {
         settings = nullptr;
     }
 
+    // Asks the worker to finish and waits for it until the deadline. false: it was left running,
+    // and this Impl must then stay for it.
+    bool StopBy(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(queueMutex);
+        quitting = true;
+        queueCv.notify_all();
+        const bool ended = idleCv.wait_until(lock, deadline, [&] { return workerGone; });
+        lock.unlock();
+        if (worker.joinable()) {
+            if (ended) {
+                worker.join();
+            } else {
+                worker.detach();
+                left = true;
+            }
+        }
+        return !left;
+    }
+
+    // Every FluidMci alive, for an exit that never destroys them. Never destroyed itself: the
+    // exit handler reads it after static objects made later have gone.
+    struct Engines {
+        std::mutex mutex;
+        std::vector<Impl*> live;
+    };
+    static Engines& Live() {
+        static auto* const engines = new Engines;
+        return *engines;
+    }
+    static void StopAllAtExit() {
+        Engines& engines = Live();
+        std::lock_guard lock(engines.mutex);
+        const auto deadline = std::chrono::steady_clock::now() + kStopBound;
+        for (Impl* impl : engines.live) impl->StopBy(deadline);
+        engines.live.clear();
+    }
+
     const FluidMciOptions options;
     std::string programDir;
-    std::atomic<bool> noSound{false};
+    std::atomic<bool> noSound{false};   // no FluidSynth or no soundfont: for good
+    std::atomic<bool> noDevice{false};  // no output at the last try
     std::atomic<bool> deviceOpen{false};
+    std::atomic<std::int64_t> lastMix{0};  // when the audio thread last asked for sound
 
     std::mutex queueMutex;
     std::condition_variable queueCv;  // wakes the worker
@@ -434,6 +497,7 @@ struct FluidMci::Impl {
     std::vector<fluid_synth_t*> mixing;
 
     std::thread worker;
+    bool left = false;  // the worker outlived its stop
 };
 
 namespace {
@@ -450,6 +514,15 @@ FluidMci::FluidMci(const std::filesystem::path& programDir) : FluidMci(WithProgr
 
 FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->begun = !impl_->options.startOnBegin;
+    // Registered before the worker makes anything, so the handler runs before those statics go.
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit(&Impl::StopAllAtExit); });
+    if (impl_->options.audioOutput && !impl_->options.streamProperties.empty()) {
+        // Here, before the worker and its libraries read the environment; a user's own value stays.
+        ::setenv("PULSE_PROP_OVERRIDE", impl_->options.streamProperties.c_str(), 0);
+    }
+    Impl::Engines& engines = Impl::Live();
+    std::lock_guard lock(engines.mutex);
     try {
         impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
     } catch (const std::system_error&) {
@@ -457,15 +530,17 @@ FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::
         impl_->noSound = true;
         impl_->workerGone = true;
     }
+    engines.live.push_back(impl_.get());
 }
 
 FluidMci::~FluidMci() {
-    {
-        std::lock_guard lock(impl_->queueMutex);
-        impl_->quitting = true;
+    Impl::Engines& engines = Impl::Live();
+    std::lock_guard lock(engines.mutex);
+    std::erase(engines.live, impl_.get());
+    if (!impl_->StopBy(std::chrono::steady_clock::now() + kStopBound)) {
+        // The worker still runs on it, waiting for a sound server; both end with the process.
+        static_cast<void>(impl_.release());
     }
-    impl_->queueCv.notify_all();
-    if (impl_->worker.joinable()) impl_->worker.join();
 }
 
 std::uint32_t FluidMci::SendString(std::string_view command) { return impl_->Send(command); }

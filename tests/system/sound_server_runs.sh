@@ -124,6 +124,8 @@ case $CASE in
         close_and_check "$GAME"
         ;;
     mixer)
+        # Each mute is set on one side and looked for on the other: music players first, then
+        # the game, whose own mute must come back when it starts again.
         start_sound module-stream-restore
         start_music_player
         pactl set-sink-input-mute "$PLAYER_STREAM" 1
@@ -141,8 +143,13 @@ case $CASE in
         [ "$(muted "$stream")" = no ] || fail "the mute of a music player silenced the game"
         pactl set-sink-input-mute "$stream" 1
         start_music_player
-        [ "$(muted "$PLAYER_STREAM")" = no ] || fail "the game's mute silenced a music player"
+        pactl set-sink-input-mute "$PLAYER_STREAM" 0
         stop_music_player
+        close_and_check "$TITLE"
+        start_program
+        wait_title
+        await_stream
+        [ "$(muted "$(game_stream)")" = yes ] || fail "the game's own mute was lost to a music player's"
         close_and_check "$TITLE"
         ;;
     display-killed | display-gone)
