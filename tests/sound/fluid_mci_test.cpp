@@ -106,20 +106,9 @@ TEST(CandidatePathsTest, BareNamesTryCurrentThenProgramDirectory) {
 // --- MIDI structure ---
 
 std::vector<std::uint8_t> Header(int format, int tracks, int division) {
-    return {'M',
-            'T',
-            'h',
-            'd',
-            0,
-            0,
-            0,
-            6,
-            0,
-            static_cast<std::uint8_t>(format),
-            static_cast<std::uint8_t>(tracks >> 8),
-            static_cast<std::uint8_t>(tracks),
-            static_cast<std::uint8_t>(division >> 8),
-            static_cast<std::uint8_t>(division)};
+    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format),
+            static_cast<std::uint8_t>(tracks >> 8), static_cast<std::uint8_t>(tracks),
+            static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)};
 }
 
 void AddChunk(std::vector<std::uint8_t>& file, const char* id, std::vector<std::uint8_t> body) {
@@ -363,74 +352,29 @@ TEST_F(FluidMciTest, FaultsGiveTheirCodeAndSilence) {
     const std::vector<std::uint8_t> truncated(tune.begin(), tune.begin() + static_cast<long>(tune.size() / 2));
 
     const std::vector<Case> cases{
-        {"a good tune",
-         [&] {
-             dir.Write("good/t.mid", tune);
-             return play("good", "t.mid");
-         },
-         kMciOk, true},
+        {"a good tune", [&] { dir.Write("good/t.mid", tune); return play("good", "t.mid"); }, kMciOk, true},
         {"blanks in directory and name",
-         [&] {
-             dir.Write("my games/my tune.mid", tune);
-             return play("my games", "my tune.mid");
-         },
-         kMciOk, true},
+         [&] { dir.Write("my games/my tune.mid", tune); return play("my games", "my tune.mid"); }, kMciOk, true},
         {"non-ASCII letters",
-         [&] {
-             dir.Write("Kodarashi \xc3\xb6/\xc3\xa5ret.mid", tune);
-             return play("Kodarashi \xc3\xb6", "\xc3\xa5ret.mid");
-         },
+         [&] { dir.Write("Kodarashi \xc3\xb6/\xc3\xa5ret.mid", tune); return play("Kodarashi \xc3\xb6", "\xc3\xa5ret.mid"); },
          kMciOk, true},
         {"backslash inside the directory",
-         [&] {
-             dir.Write("a\\b/t.mid", tune);
-             return play("a\\b", "t.mid");
-         },
-         kMciOk, true},
+         [&] { dir.Write("a\\b/t.mid", tune); return play("a\\b", "t.mid"); }, kMciOk, true},
         {"missing file", [&] { return play(".", "absent.mid"); }, kMciFileNotFound, false},
         {"missing directory", [&] { return play("nowhere", "t.mid"); }, kMciFileNotFound, false},
-        {"empty file",
-         [&] {
-             dir.Write("e/t.mid", {});
-             return play("e", "t.mid");
-         },
-         kMciNotMidi, false},
-        {"random bytes",
-         [&] {
-             dir.Write("r/t.mid", noise);
-             return play("r", "t.mid");
-         },
-         kMciNotMidi, false},
-        {"truncated tune",
-         [&] {
-             dir.Write("c/t.mid", truncated);
-             return play("c", "t.mid");
-         },
-         kMciNotMidi, false},
+        {"empty file", [&] { dir.Write("e/t.mid", {}); return play("e", "t.mid"); }, kMciNotMidi, false},
+        {"random bytes", [&] { dir.Write("r/t.mid", noise); return play("r", "t.mid"); }, kMciNotMidi, false},
+        {"truncated tune", [&] { dir.Write("c/t.mid", truncated); return play("c", "t.mid"); }, kMciNotMidi, false},
         {"a directory",
-         [&] {
-             std::filesystem::create_directories(dir.path() / "d/t.mid");
-             return play("d", "t.mid");
-         },
+         [&] { std::filesystem::create_directories(dir.path() / "d/t.mid"); return play("d", "t.mid"); },
          kMciNotMidi, false},
         {"a named pipe, which must not block",
-         [&] {
-             ::mkfifo((dir.path() / "fifo.mid").c_str(), 0600);
-             return play(".", "fifo.mid");
-         },
+         [&] { ::mkfifo((dir.path() / "fifo.mid").c_str(), 0600); return play(".", "fifo.mid"); },
          kMciNotMidi, false},
-        {"too large",
-         [&] {
-             dir.Write("big/t.mid", tune);
-             return play("big", "t.mid");
-         },
-         kMciNotMidi, false, tune.size() - 1},
-        {"just small enough",
-         [&] {
-             dir.Write("fits/t.mid", tune);
-             return play("fits", "t.mid");
-         },
-         kMciOk, true, tune.size()},
+        {"too large", [&] { dir.Write("big/t.mid", tune); return play("big", "t.mid"); }, kMciNotMidi, false,
+         tune.size() - 1},
+        {"just small enough", [&] { dir.Write("fits/t.mid", tune); return play("fits", "t.mid"); }, kMciOk, true,
+         tune.size()},
         {"unknown command", [&] { return std::string("open kungfu.mid"); }, kMciUnknownCommand, false},
     };
     for (const Case& c : cases) {
