@@ -6,9 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,6 +21,7 @@
 
 #include "sound/command_text.h"
 #include "sound/fluid_api.h"
+#include "sound/soundfont_subset.h"
 
 namespace kodarashi {
 namespace {
@@ -54,6 +58,56 @@ struct Tune {
 bool HasEnded(const FluidApi& fl, const Tune& tune) {
     return fl.fluid_player_get_status(tune.player) == FLUID_PLAYER_DONE;
 }
+
+// A soundfont in memory, read by FluidSynth through file callbacks that take its name.
+struct MemorySoundfont {
+    const char* data = nullptr;
+    std::size_t size = 0;
+
+    static constexpr std::string_view kPrefix = "kodarashi-soundfont:";
+
+    // Unique for each load: FluidSynth's sample cache knows samples by their file's name.
+    std::string Name(unsigned long long serial) const {
+        char name[96];
+        std::snprintf(name, sizeof name, "%.*s%llu:%p", static_cast<int>(kPrefix.size()), kPrefix.data(), serial,
+                      static_cast<const void*>(this));
+        return name;
+    }
+
+    struct Handle {
+        const MemorySoundfont* file;
+        fluid_long_long_t pos;
+    };
+    // Anything else is left to FluidSynth's own loader.
+    static void* Open(const char* name) {
+        if (std::string_view(name).substr(0, kPrefix.size()) != kPrefix) return nullptr;
+        unsigned long long serial = 0;
+        void* file = nullptr;
+        if (std::sscanf(name + kPrefix.size(), "%llu:%p", &serial, &file) != 2 || file == nullptr) return nullptr;
+        return new Handle{static_cast<const MemorySoundfont*>(file), 0};
+    }
+    static int Read(void* to, fluid_long_long_t count, void* handle) {
+        auto* h = static_cast<Handle*>(handle);
+        const auto size = static_cast<fluid_long_long_t>(h->file->size);
+        if (count < 0 || count > size - h->pos) return FLUID_FAILED;
+        std::memcpy(to, h->file->data + h->pos, static_cast<std::size_t>(count));
+        h->pos += count;
+        return FLUID_OK;
+    }
+    static int Seek(void* handle, fluid_long_long_t offset, int origin) {
+        auto* h = static_cast<Handle*>(handle);
+        const auto size = static_cast<fluid_long_long_t>(h->file->size);
+        const fluid_long_long_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? h->pos : size;
+        if (offset < -base || offset > size - base) return FLUID_FAILED;
+        h->pos = base + offset;
+        return FLUID_OK;
+    }
+    static fluid_long_long_t Tell(void* handle) { return static_cast<Handle*>(handle)->pos; }
+    static int Close(void* handle) {
+        delete static_cast<Handle*>(handle);
+        return FLUID_OK;
+    }
+};
 
 struct Command {
     MediaVerb verb = MediaVerb::kPlay;
@@ -207,9 +261,6 @@ struct FluidMci::Impl {
         }
         fl->fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
         fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
-        // The tunes use a few of the soundfont's instruments: only those are read, when a tune
-        // selects them, instead of all of its samples.
-        fl->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
         if (!options.streamProperties.empty()) {
             // No role: mixers would keep one volume and mute for every stream of the role.
             fl->fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
@@ -246,11 +297,13 @@ struct FluidMci::Impl {
 
     // false: there is no soundfont, and so no sound for the rest of the run.
     bool PrepareSoundfont() {
-        if (keeper != nullptr) return true;
-        LoadSoundfont();
-        // Parsing the soundfont leaves freed heap that would otherwise stay resident.
-        ::malloc_trim(0);
-        if (keeper != nullptr) return true;
+        if (index) return true;
+        for (const std::string& path : options.soundfonts) {
+            if (Quitting()) return false;
+            if (!IsRegularFile(path)) continue;
+            index = SoundfontIndex::Read(path);
+            if (index) return true;
+        }
         noSound = true;
         CloseDevice();
         return false;
@@ -283,22 +336,32 @@ struct FluidMci::Impl {
         }
     }
 
-    // The soundfont stays loaded in a synthesizer that never plays, so its
-    // samples stay in FluidSynth's sample cache and each tune's own
-    // synthesizer shares them instead of reading the file again.
-    void LoadSoundfont() {
-        for (const std::string& path : options.soundfonts) {
-            if (Quitting()) return;
-            if (!IsRegularFile(path)) continue;
-            fluid_synth_t* synth = fl->new_fluid_synth(settings);
-            if (synth == nullptr) continue;
-            if (fl->fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) {
-                keeper = synth;
-                soundfont = path;
-                return;
+    // A synthesizer of its own for each tune, with only the soundfont's instruments that the
+    // tune selects: the tunes use a few of its programs, and a whole General MIDI soundfont
+    // costs some 10 MB of samples and zones.
+    fluid_synth_t* NewTuneSynth(const std::vector<unsigned char>& bytes) {
+        fluid_synth_t* synth = fl->new_fluid_synth(settings);
+        if (synth == nullptr) return nullptr;
+        std::optional<std::vector<char>> image;
+        std::string name = index->path();
+        MemorySoundfont memory;
+        if (options.trimSoundfont) {
+            image = index->Subset(TunePresets(bytes));
+            fluid_sfloader_t* loader = fl->new_fluid_defsfloader(settings);
+            if (image && loader != nullptr) {
+                fl->fluid_sfloader_set_callbacks(loader, &MemorySoundfont::Open, &MemorySoundfont::Read,
+                                                 &MemorySoundfont::Seek, &MemorySoundfont::Tell,
+                                                 &MemorySoundfont::Close);
+                fl->fluid_synth_add_sfloader(synth, loader);
+                memory = MemorySoundfont{image->data(), image->size()};
+                name = memory.Name(++soundfontLoads);
             }
-            fl->delete_fluid_synth(synth);
         }
+        if (fl->fluid_synth_sfload(synth, name.c_str(), 1) == FLUID_FAILED) {
+            fl->delete_fluid_synth(synth);
+            return nullptr;
+        }
+        return synth;
     }
 
     void Handle(Command& command) {
@@ -328,19 +391,10 @@ struct FluidMci::Impl {
         }
         auto tune = std::make_unique<Tune>();
         tune->key = key;
-        if (!keeperInUse) {
-            // The keeper already holds the parsed soundfont: a second copy of its presets
-            // would cost some 7 MB while only one tune sounds, as it usually does.
-            tune->synth = keeper;
-            keeperInUse = true;
-        } else {
-            tune->synth = fl->new_fluid_synth(settings);
-            if (tune->synth == nullptr) return;
-            if (fl->fluid_synth_sfload(tune->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
-                fl->delete_fluid_synth(tune->synth);
-                return;
-            }
-        }
+        tune->synth = NewTuneSynth(bytes);
+        // Building the soundfont leaves freed heap that would otherwise stay resident.
+        ::malloc_trim(0);
+        if (tune->synth == nullptr) return;
         // Linear interpolation: the default fourth-order one costs a quarter more per voice,
         // which no one hears in these tunes.
         fl->fluid_synth_set_interp_method(tune->synth, -1, FLUID_INTERP_LINEAR);
@@ -348,7 +402,7 @@ struct FluidMci::Impl {
         if (tune->player == nullptr || fl->fluid_player_add_mem(tune->player, bytes.data(), bytes.size()) != FLUID_OK ||
             fl->fluid_player_play(tune->player) != FLUID_OK) {
             if (tune->player != nullptr) fl->delete_fluid_player(tune->player);
-            ReleaseSynth(tune->synth);
+            fl->delete_fluid_synth(tune->synth);
             return;
         }
         {
@@ -393,19 +447,9 @@ struct FluidMci::Impl {
             std::erase(mixing, tune.synth);
         }
         fl->delete_fluid_player(tune.player);
-        ReleaseSynth(tune.synth);
+        fl->delete_fluid_synth(tune.synth);
         tune.player = nullptr;
         tune.synth = nullptr;
-    }
-
-    // The keeper is silenced and kept for the next tune; any other synthesizer goes.
-    void ReleaseSynth(fluid_synth_t* synth) {
-        if (synth == keeper) {
-            fl->fluid_synth_system_reset(keeper);
-            keeperInUse = false;
-        } else {
-            fl->delete_fluid_synth(synth);
-        }
     }
 
     // Driver first: deleting a player while the audio thread may still run
@@ -420,11 +464,8 @@ struct FluidMci::Impl {
             mixing.clear();
         }
         for (auto& tune : tunes) fl->delete_fluid_player(tune->player);
-        for (auto& tune : tunes)
-            if (tune->synth != keeper) fl->delete_fluid_synth(tune->synth);
+        for (auto& tune : tunes) fl->delete_fluid_synth(tune->synth);
         tunes.clear();
-        if (keeper != nullptr) fl->delete_fluid_synth(keeper);
-        keeper = nullptr;
         if (settings != nullptr) fl->delete_fluid_settings(settings);
         settings = nullptr;
     }
@@ -487,9 +528,8 @@ struct FluidMci::Impl {
     const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    fluid_synth_t* keeper = nullptr;
-    bool keeperInUse = false;
-    std::string soundfont;
+    std::optional<SoundfontIndex> index;  // the soundfont in use
+    unsigned long long soundfontLoads = 0;
     std::vector<std::unique_ptr<Tune>> tunes;
 
     // The synthesizers the audio thread mixes; the worker changes the list.
@@ -514,6 +554,12 @@ FluidMci::FluidMci(const std::filesystem::path& programDir) : FluidMci(WithProgr
 
 FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->begun = !impl_->options.startOnBegin;
+    // Each tune's synthesizer and samples are a few large blocks that come and go with it. At
+    // glibc's default a freed large block raises the threshold, the next tune's then lands in
+    // the heap and its pages stay resident there after the tune; kept at the default's
+    // starting value, they are mapped apart and given back when freed.
+    static std::once_flag mallocPolicy;
+    std::call_once(mallocPolicy, [] { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
     // Registered before the worker makes anything, so the handler runs before those statics go.
     static std::once_flag exitHook;
     std::call_once(exitHook, [] { std::atexit(&Impl::StopAllAtExit); });

@@ -48,6 +48,9 @@ struct FluidMciOptions {
     // true: the worker loads nothing (library, device, soundfont) until Begin(); commands sent
     // before it are answered as usual and handled once it has loaded.
     bool startOnBegin = false;
+    // false: every tune loads the whole soundfont instead of the instruments it selects (which
+    // sound the same; for comparing the two).
+    bool trimSoundfont = true;
     // How the desktop's volume mixer lists the game's stream, in the sound server's property-list
     // syntax. The stream has no media role, so mixers remember its volume and mute under its
     // application id rather than with every music player's. Empty: as FluidSynth names it.
@@ -76,7 +79,8 @@ struct FluidMciOptions {
 //    the worker sees when the audio thread stops asking for sound), "play" of a
 //    good file answers kMciNoSoundOutput at once and the worker tries once, for
 //    that play, to open the output again; if it opens, the tune sounds.
-// Only the soundfont's instruments that a tune selects are read into memory.
+// Each sounding tune has a synthesizer of its own, holding only the soundfont's
+// instruments that the tune selects.
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.
 // FluidSynth itself is loaded by the worker (see fluid_api.h).
 //
