@@ -14,7 +14,9 @@
 #   display-killed  the game's display connection cut from outside while a tune plays
 #   display-gone    the X server killed while a tune plays
 #   home-file       HOME a regular file
-#   address-limit   a 400 MB address-space limit
+#   address-limit   an address-space limit (330 MB) that leaves the sound server's client no room for
+#                   its shared memory, at the title window (the game window's painting threads
+#                   may not start at all under it)
 # The two display cases end the program without a close; it must end in time, by itself, with
 # no sanitizer report. They run three times, as the sanitizer may miss a fault in one run.
 
@@ -188,12 +190,10 @@ case $CASE in
         # The sanitizers reserve terabytes of address space for themselves.
         [ "$SLOW" = 1 ] && skip "an address-space limit leaves no room for the sanitizers"
         start_sound
-        start_program bash -c 'ulimit -v 409600 && exec "$0" "$@"'
+        start_program bash -c 'ulimit -v 330000 && exec "$0" "$@"'
         wait_title
-        open_game
-        keys 6 8 2 t Return
-        sleep 2
-        close_and_check "$GAME"
+        sleep 3  # the sound layer has tried its output
+        close_and_check "$TITLE"
         ;;
     *) fail "no such case: $CASE" ;;
 esac
