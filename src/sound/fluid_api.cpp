@@ -21,6 +21,11 @@ using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
 using GLibLogFunc = void (*)(const char*, int, const char*, void*);
 using SetGLibDefaultHandler = GLibLogFunc (*)(GLibLogFunc, void*);
 using SetOpenMpThreads = void (*)(int);
+// The sound server's client library logs through its own logger, whose target is an opaque record.
+struct PulseLogTarget;
+using ParsePulseLogTarget = PulseLogTarget* (*)(const char*);
+using SetPulseLogTarget = int (*)(PulseLogTarget*);
+using FreePulseLogTarget = void (*)(PulseLogTarget*);
 
 template <typename Function>
 Function Find(void* library, const char* name) {
@@ -39,6 +44,18 @@ void Quiet(void* library, const FluidApi& api) {
     if (auto set = Find<SetAlsaErrorHandler>(library, "snd_lib_error_set_handler")) set(DropAlsaError);
     if (auto set = Find<SetGLibDefaultHandler>(library, "g_log_set_default_handler")) set(DropGLibLog, nullptr);
     if (auto set = Find<SetOpenMpThreads>(library, "omp_set_num_threads")) set(1);
+    // The sound server's client complains of a missing cookie (a HOME that is no folder) or of
+    // a shared-memory pool it cannot map (a tight address-space limit), and goes on without.
+    // A user's own PULSE_LOG_SYSLOG or PULSE_LOG_JOURNAL still takes precedence over this.
+    auto parse = Find<ParsePulseLogTarget>(library, "pa_log_parse_target");
+    auto set = Find<SetPulseLogTarget>(library, "pa_log_set_target");
+    auto release = Find<FreePulseLogTarget>(library, "pa_log_target_free");
+    if (parse != nullptr && set != nullptr && release != nullptr) {
+        if (PulseLogTarget* nowhere = parse("null")) {
+            set(nowhere);
+            release(nowhere);
+        }
+    }
 }
 
 std::unique_ptr<FluidApi> Load(const std::string& library) {
@@ -60,12 +77,14 @@ std::unique_ptr<FluidApi> Load(const std::string& library) {
 }  // namespace
 
 const FluidApi* LoadFluidApi(const std::string& library) {
-    static std::mutex mutex;
-    // A failed load is remembered too: nothing is tried twice.
-    static std::map<std::string, std::unique_ptr<FluidApi>> loaded;
-    std::lock_guard lock(mutex);
-    auto found = loaded.find(library);
-    if (found == loaded.end()) found = loaded.emplace(library, Load(library)).first;
+    // Never destroyed: a worker or an audio thread may still call these functions while the
+    // process exits, after its static objects are gone. A failed load is remembered too:
+    // nothing is tried twice.
+    static auto* const mutex = new std::mutex;
+    static auto* const loaded = new std::map<std::string, std::unique_ptr<FluidApi>>;
+    std::lock_guard lock(*mutex);
+    auto found = loaded->find(library);
+    if (found == loaded->end()) found = loaded->emplace(library, Load(library)).first;
     return found->second.get();
 }
 

@@ -25,6 +25,9 @@ namespace kodarashi {
     X(new_fluid_synth)               \
     X(delete_fluid_synth)            \
     X(fluid_synth_sfload)            \
+    X(new_fluid_defsfloader)         \
+    X(fluid_sfloader_set_callbacks)  \
+    X(fluid_synth_add_sfloader)      \
     X(fluid_synth_process)           \
     X(fluid_synth_set_interp_method) \
     X(fluid_synth_system_reset)      \

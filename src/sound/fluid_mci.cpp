@@ -5,8 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -16,12 +21,20 @@
 
 #include "sound/command_text.h"
 #include "sound/fluid_api.h"
+#include "sound/soundfont_subset.h"
 
 namespace kodarashi {
 namespace {
 
 // How often the worker looks for tunes that have finished, while any sound.
 constexpr auto kReapInterval = std::chrono::milliseconds(100);
+// The audio thread asks for sound a period (93 ms) at a time. Silent this long, the output is
+// gone: its server ended (the thread then stops) or stopped answering (the thread waits on it).
+constexpr auto kOutputSilence = std::chrono::milliseconds(1000);
+// How long the end of the game waits for the worker before leaving it behind.
+constexpr auto kStopBound = std::chrono::milliseconds(1000);
+
+std::int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
@@ -45,6 +58,56 @@ struct Tune {
 bool HasEnded(const FluidApi& fl, const Tune& tune) {
     return fl.fluid_player_get_status(tune.player) == FLUID_PLAYER_DONE;
 }
+
+// A soundfont in memory, read by FluidSynth through file callbacks that take its name.
+struct MemorySoundfont {
+    const char* data = nullptr;
+    std::size_t size = 0;
+
+    static constexpr std::string_view kPrefix = "kodarashi-soundfont:";
+
+    // Unique for each load: FluidSynth's sample cache knows samples by their file's name.
+    std::string Name(unsigned long long serial) const {
+        char name[96];
+        std::snprintf(name, sizeof name, "%.*s%llu:%p", static_cast<int>(kPrefix.size()), kPrefix.data(), serial,
+                      static_cast<const void*>(this));
+        return name;
+    }
+
+    struct Handle {
+        const MemorySoundfont* file;
+        fluid_long_long_t pos;
+    };
+    // Anything else is left to FluidSynth's own loader.
+    static void* Open(const char* name) {
+        if (std::string_view(name).substr(0, kPrefix.size()) != kPrefix) return nullptr;
+        unsigned long long serial = 0;
+        void* file = nullptr;
+        if (std::sscanf(name + kPrefix.size(), "%llu:%p", &serial, &file) != 2 || file == nullptr) return nullptr;
+        return new Handle{static_cast<const MemorySoundfont*>(file), 0};
+    }
+    static int Read(void* to, fluid_long_long_t count, void* handle) {
+        auto* h = static_cast<Handle*>(handle);
+        const auto size = static_cast<fluid_long_long_t>(h->file->size);
+        if (count < 0 || count > size - h->pos) return FLUID_FAILED;
+        std::memcpy(to, h->file->data + h->pos, static_cast<std::size_t>(count));
+        h->pos += count;
+        return FLUID_OK;
+    }
+    static int Seek(void* handle, fluid_long_long_t offset, int origin) {
+        auto* h = static_cast<Handle*>(handle);
+        const auto size = static_cast<fluid_long_long_t>(h->file->size);
+        const fluid_long_long_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? h->pos : size;
+        if (offset < -base || offset > size - base) return FLUID_FAILED;
+        h->pos = base + offset;
+        return FLUID_OK;
+    }
+    static fluid_long_long_t Tell(void* handle) { return static_cast<Handle*>(handle)->pos; }
+    static int Close(void* handle) {
+        delete static_cast<Handle*>(handle);
+        return FLUID_OK;
+    }
+};
 
 struct Command {
     MediaVerb verb = MediaVerb::kPlay;
@@ -78,8 +141,10 @@ struct FluidMci::Impl {
             TuneFile file = ReadTuneFile(path, options.maxFileBytes);
             if (file.status == TuneFileStatus::kMissing) continue;
             if (file.status != TuneFileStatus::kOk) return kMciNotMidi;
+            // Without an output the worker still tries to open one for this play.
+            const bool noOutput = noDevice.load();
             Enqueue(Command{MediaVerb::kPlay, {std::move(path)}, std::move(file.bytes)});
-            return kMciOk;
+            return noOutput ? kMciNoSoundOutput : kMciOk;
         }
         return kMciFileNotFound;
     }
@@ -121,6 +186,7 @@ struct FluidMci::Impl {
     // into them, its reverb and chorus folded into the same two channels.
     static int Mix(void* data, int len, int /*nfx*/, float* /*fx*/[], int nout, float* out[]) {
         auto* self = static_cast<Impl*>(data);
+        self->lastMix.store(Now(), std::memory_order_relaxed);
         if (nout < 2 || len <= 0) return FLUID_OK;
         float* dry[2] = {out[0], out[1]};
         float* effects[4] = {out[0], out[1], out[0], out[1]};
@@ -195,6 +261,10 @@ struct FluidMci::Impl {
         }
         fl->fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
         fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
+        if (!options.streamProperties.empty()) {
+            // No role: mixers would keep one volume and mute for every stream of the role.
+            fl->fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "");
+        }
         // Each period wakes the driver's threads: at 512 frames a sounding tune cost
         // 10 to 20 percent of a core through the sound server, at 4096 (93 ms) a few.
         fl->fluid_settings_setint(settings, "audio.period-size", 4096);
@@ -218,24 +288,28 @@ struct FluidMci::Impl {
         if (options.audioOutput) {
             OpenDevice();
             if (driver == nullptr) {
-                noSound = true;
+                noDevice = true;  // the soundfont waits until an output opens
                 return;
             }
         }
-        LoadSoundfont();
-        // Parsing the soundfont leaves megabytes of freed heap that would otherwise stay resident.
-        ::malloc_trim(0);
-        if (keeper == nullptr) {
-            noSound = true;
-            if (driver != nullptr) {
-                fl->delete_fluid_audio_driver(driver);
-                driver = nullptr;
-                deviceOpen = false;
-            }
-        }
+        PrepareSoundfont();
     }
 
-    // No player may be left: the audio thread must not be running any synthesizer.
+    // false: there is no soundfont, and so no sound for the rest of the run.
+    bool PrepareSoundfont() {
+        if (index) return true;
+        for (const std::string& path : options.soundfonts) {
+            if (Quitting()) return false;
+            if (!IsRegularFile(path)) continue;
+            index = SoundfontIndex::Read(path);
+            if (index) return true;
+        }
+        noSound = true;
+        CloseDevice();
+        return false;
+    }
+
+    // Deleting the driver ends its audio thread first, so the tunes it mixed may stay.
     void CloseDevice() {
         if (driver == nullptr) return;
         fl->delete_fluid_audio_driver(driver);
@@ -255,28 +329,39 @@ struct FluidMci::Impl {
             fl->fluid_settings_setstr(settings, "audio.driver", name.c_str());
             // Set first: the driver's thread may call Mix before this returns.
             deviceOpen = true;
+            lastMix = Now();
             driver = fl->new_fluid_audio_driver2(settings, &Impl::Mix, this);
             if (driver != nullptr) return;
             deviceOpen = false;
         }
     }
 
-    // The soundfont stays loaded in a synthesizer that never plays, so its
-    // samples stay in FluidSynth's sample cache and each tune's own
-    // synthesizer shares them instead of reading the file again.
-    void LoadSoundfont() {
-        for (const std::string& path : options.soundfonts) {
-            if (Quitting()) return;
-            if (!IsRegularFile(path)) continue;
-            fluid_synth_t* synth = fl->new_fluid_synth(settings);
-            if (synth == nullptr) continue;
-            if (fl->fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED) {
-                keeper = synth;
-                soundfont = path;
-                return;
+    // A synthesizer of its own for each tune, with only the soundfont's instruments that the
+    // tune selects: the tunes use a few of its programs, and a whole General MIDI soundfont
+    // costs some 10 MB of samples and zones.
+    fluid_synth_t* NewTuneSynth(const std::vector<unsigned char>& bytes) {
+        fluid_synth_t* synth = fl->new_fluid_synth(settings);
+        if (synth == nullptr) return nullptr;
+        std::optional<std::vector<char>> image;
+        std::string name = index->path();
+        MemorySoundfont memory;
+        if (options.trimSoundfont) {
+            image = index->Subset(TunePresets(bytes));
+            fluid_sfloader_t* loader = fl->new_fluid_defsfloader(settings);
+            if (image && loader != nullptr) {
+                fl->fluid_sfloader_set_callbacks(loader, &MemorySoundfont::Open, &MemorySoundfont::Read,
+                                                 &MemorySoundfont::Seek, &MemorySoundfont::Tell,
+                                                 &MemorySoundfont::Close);
+                fl->fluid_synth_add_sfloader(synth, loader);
+                memory = MemorySoundfont{image->data(), image->size()};
+                name = memory.Name(++soundfontLoads);
             }
-            fl->delete_fluid_synth(synth);
         }
+        if (fl->fluid_synth_sfload(synth, name.c_str(), 1) == FLUID_FAILED) {
+            fl->delete_fluid_synth(synth);
+            return nullptr;
+        }
+        return synth;
     }
 
     void Handle(Command& command) {
@@ -295,28 +380,21 @@ struct FluidMci::Impl {
             Retire(**same);
             tunes.erase(same);
         }
-        if (options.audioOutput && driver == nullptr) {
-            OpenDevice();
-            if (driver == nullptr) {
-                noSound = true;  // the device went away: silent from now on, as at start-up
-                return;
+        if (options.audioOutput) {
+            // Once for each play, never more: a server that went away is looked for afresh.
+            if (driver != nullptr && Now() - lastMix.load() > std::chrono::nanoseconds(kOutputSilence).count()) {
+                CloseDevice();  // with a stopped server, this waits until the server runs again
             }
+            if (driver == nullptr) OpenDevice();
+            noDevice = driver == nullptr;
+            if (driver == nullptr || !PrepareSoundfont()) return;
         }
         auto tune = std::make_unique<Tune>();
         tune->key = key;
-        if (!keeperInUse) {
-            // The keeper already holds the parsed soundfont: a second copy of its presets
-            // would cost some 7 MB while only one tune sounds, as it usually does.
-            tune->synth = keeper;
-            keeperInUse = true;
-        } else {
-            tune->synth = fl->new_fluid_synth(settings);
-            if (tune->synth == nullptr) return;
-            if (fl->fluid_synth_sfload(tune->synth, soundfont.c_str(), 1) == FLUID_FAILED) {
-                fl->delete_fluid_synth(tune->synth);
-                return;
-            }
-        }
+        tune->synth = NewTuneSynth(bytes);
+        // Building the soundfont leaves freed heap that would otherwise stay resident.
+        ::malloc_trim(0);
+        if (tune->synth == nullptr) return;
         // Linear interpolation: the default fourth-order one costs a quarter more per voice,
         // which no one hears in these tunes.
         fl->fluid_synth_set_interp_method(tune->synth, -1, FLUID_INTERP_LINEAR);
@@ -324,7 +402,7 @@ struct FluidMci::Impl {
         if (tune->player == nullptr || fl->fluid_player_add_mem(tune->player, bytes.data(), bytes.size()) != FLUID_OK ||
             fl->fluid_player_play(tune->player) != FLUID_OK) {
             if (tune->player != nullptr) fl->delete_fluid_player(tune->player);
-            ReleaseSynth(tune->synth);
+            fl->delete_fluid_synth(tune->synth);
             return;
         }
         {
@@ -369,19 +447,9 @@ struct FluidMci::Impl {
             std::erase(mixing, tune.synth);
         }
         fl->delete_fluid_player(tune.player);
-        ReleaseSynth(tune.synth);
+        fl->delete_fluid_synth(tune.synth);
         tune.player = nullptr;
         tune.synth = nullptr;
-    }
-
-    // The keeper is silenced and kept for the next tune; any other synthesizer goes.
-    void ReleaseSynth(fluid_synth_t* synth) {
-        if (synth == keeper) {
-            fl->fluid_synth_system_reset(keeper);
-            keeperInUse = false;
-        } else {
-            fl->delete_fluid_synth(synth);
-        }
     }
 
     // Driver first: deleting a player while the audio thread may still run
@@ -396,19 +464,55 @@ struct FluidMci::Impl {
             mixing.clear();
         }
         for (auto& tune : tunes) fl->delete_fluid_player(tune->player);
-        for (auto& tune : tunes)
-            if (tune->synth != keeper) fl->delete_fluid_synth(tune->synth);
+        for (auto& tune : tunes) fl->delete_fluid_synth(tune->synth);
         tunes.clear();
-        if (keeper != nullptr) fl->delete_fluid_synth(keeper);
-        keeper = nullptr;
         if (settings != nullptr) fl->delete_fluid_settings(settings);
         settings = nullptr;
     }
 
+    // Asks the worker to finish and waits for it until the deadline. false: it was left running,
+    // and this Impl must then stay for it.
+    bool StopBy(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(queueMutex);
+        quitting = true;
+        queueCv.notify_all();
+        const bool ended = idleCv.wait_until(lock, deadline, [&] { return workerGone; });
+        lock.unlock();
+        if (worker.joinable()) {
+            if (ended) {
+                worker.join();
+            } else {
+                worker.detach();
+                left = true;
+            }
+        }
+        return !left;
+    }
+
+    // Every FluidMci alive, for an exit that never destroys them. Never destroyed itself: the
+    // exit handler reads it after static objects made later have gone.
+    struct Engines {
+        std::mutex mutex;
+        std::vector<Impl*> live;
+    };
+    static Engines& Live() {
+        static auto* const engines = new Engines;
+        return *engines;
+    }
+    static void StopAllAtExit() {
+        Engines& engines = Live();
+        std::lock_guard lock(engines.mutex);
+        const auto deadline = std::chrono::steady_clock::now() + kStopBound;
+        for (Impl* impl : engines.live) impl->StopBy(deadline);
+        engines.live.clear();
+    }
+
     const FluidMciOptions options;
     std::string programDir;
-    std::atomic<bool> noSound{false};
+    std::atomic<bool> noSound{false};   // no FluidSynth or no soundfont: for good
+    std::atomic<bool> noDevice{false};  // no output at the last try
     std::atomic<bool> deviceOpen{false};
+    std::atomic<std::int64_t> lastMix{0};  // when the audio thread last asked for sound
 
     std::mutex queueMutex;
     std::condition_variable queueCv;  // wakes the worker
@@ -424,9 +528,8 @@ struct FluidMci::Impl {
     const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    fluid_synth_t* keeper = nullptr;
-    bool keeperInUse = false;
-    std::string soundfont;
+    std::optional<SoundfontIndex> index;  // the soundfont in use
+    unsigned long long soundfontLoads = 0;
     std::vector<std::unique_ptr<Tune>> tunes;
 
     // The synthesizers the audio thread mixes; the worker changes the list.
@@ -434,6 +537,7 @@ struct FluidMci::Impl {
     std::vector<fluid_synth_t*> mixing;
 
     std::thread worker;
+    bool left = false;  // the worker outlived its stop
 };
 
 namespace {
@@ -450,6 +554,21 @@ FluidMci::FluidMci(const std::filesystem::path& programDir) : FluidMci(WithProgr
 
 FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->begun = !impl_->options.startOnBegin;
+    // Each tune's synthesizer and samples are a few large blocks that come and go with it. At
+    // glibc's default a freed large block raises the threshold, the next tune's then lands in
+    // the heap and its pages stay resident there after the tune; kept at the default's
+    // starting value, they are mapped apart and given back when freed.
+    static std::once_flag mallocPolicy;
+    std::call_once(mallocPolicy, [] { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+    // Registered before the worker makes anything, so the handler runs before those statics go.
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit(&Impl::StopAllAtExit); });
+    if (impl_->options.audioOutput && !impl_->options.streamProperties.empty()) {
+        // Here, before the worker and its libraries read the environment; a user's own value stays.
+        ::setenv("PULSE_PROP_OVERRIDE", impl_->options.streamProperties.c_str(), 0);
+    }
+    Impl::Engines& engines = Impl::Live();
+    std::lock_guard lock(engines.mutex);
     try {
         impl_->worker = std::thread([impl = impl_.get()] { impl->Run(); });
     } catch (const std::system_error&) {
@@ -457,15 +576,17 @@ FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::
         impl_->noSound = true;
         impl_->workerGone = true;
     }
+    engines.live.push_back(impl_.get());
 }
 
 FluidMci::~FluidMci() {
-    {
-        std::lock_guard lock(impl_->queueMutex);
-        impl_->quitting = true;
+    Impl::Engines& engines = Impl::Live();
+    std::lock_guard lock(engines.mutex);
+    std::erase(engines.live, impl_.get());
+    if (!impl_->StopBy(std::chrono::steady_clock::now() + kStopBound)) {
+        // The worker still runs on it, waiting for a sound server; both end with the process.
+        static_cast<void>(impl_.release());
     }
-    impl_->queueCv.notify_all();
-    if (impl_->worker.joinable()) impl_->worker.join();
 }
 
 std::uint32_t FluidMci::SendString(std::string_view command) { return impl_->Send(command); }

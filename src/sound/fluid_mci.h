@@ -48,6 +48,14 @@ struct FluidMciOptions {
     // true: the worker loads nothing (library, device, soundfont) until Begin(); commands sent
     // before it are answered as usual and handled once it has loaded.
     bool startOnBegin = false;
+    // false: every tune loads the whole soundfont instead of the instruments it selects (which
+    // sound the same; for comparing the two).
+    bool trimSoundfont = true;
+    // How the desktop's volume mixer lists the game's stream, in the sound server's property-list
+    // syntax. The stream has no media role, so mixers remember its volume and mute under its
+    // application id rather than with every music player's. Empty: as FluidSynth names it.
+    std::string streamProperties =
+        "application.name='Kodarashi' application.icon_name='kodarashi' application.id='org.kodarashi.Kodarashi'";
 };
 
 // Plays each tune once through, in the background; several may sound at once.
@@ -65,16 +73,30 @@ struct FluidMciOptions {
 //  - "stop" of a tune that is not sounding, or of a file that does not exist:
 //    nothing happens; 0, as long as the text parses.
 //  - Until the worker has found an audio device and a soundfont, "play" of a
-//    good file answers 0; once it knows there is none, every "play" answers
-//    kMciNoSoundOutput at once, and nothing is tried again.
+//    good file answers 0. Once it knows there is no soundfont (or no FluidSynth),
+//    every "play" answers kMciNoSoundOutput at once, and nothing is tried again.
+//  - Without a sound output (none at the start, or its server went away, which
+//    the worker sees when the audio thread stops asking for sound), "play" of a
+//    good file answers kMciNoSoundOutput at once and the worker tries once, for
+//    that play, to open the output again; if it opens, the tune sounds.
+// Each sounding tune has a synthesizer of its own, holding only the soundfont's
+// instruments that the tune selects.
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.
 // FluidSynth itself is loaded by the worker (see fluid_api.h).
+//
+// The sound server's client library takes the stream's properties from
+// PULSE_PROP_OVERRIDE, which the constructor sets to streamProperties unless
+// the user has set it.
 class FluidMci final : public Mci {
 public:
     explicit FluidMci(const std::filesystem::path& programDir);
     explicit FluidMci(FluidMciOptions options);
-    // Waits for the worker to close everything; while it loads a soundfont
-    // that means the end of that one load.
+    // Gives the worker about a second to close everything; while it loads a
+    // soundfont that means the end of that one load. A worker held up longer
+    // (by a sound server that has stopped answering) is left to end with the
+    // process, together with everything it uses. A process that exits with a
+    // FluidMci still alive (exit() from inside the toolkit) stops its worker
+    // the same way before any static object is destroyed.
     ~FluidMci() override;
 
     FluidMci(const FluidMci&) = delete;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "sound/command_text.h"
 #include "sound/fluid_mci.h"
 #include "sound/midi_file_check.h"
+#include "sound/soundfont_subset.h"
 #include "sound/midi_fixture.h"
 
 namespace kodarashi {
@@ -178,6 +180,59 @@ TEST(IsWellFormedMidiTest, RefusesEveryTruncation) {
             EXPECT_FALSE(IsWellFormedMidi(std::span(file.data(), size))) << "cut to " << size << " bytes";
         }
     }
+}
+
+// --- the soundfont's instruments a tune selects ---
+
+// One track of raw events (each with its delta time) after a format-0 header.
+std::vector<std::uint8_t> OneTrack(std::vector<std::uint8_t> events) {
+    events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+    std::vector<std::uint8_t> file = Header(0, 1, 480);
+    AddChunk(file, "MTrk", events);
+    return file;
+}
+
+TEST(TunePresetsTest, NamesEveryPresetTheSynthesizerMaySelectForANote) {
+    struct Case {
+        const char* label;
+        std::vector<std::uint8_t> events;
+        std::set<SoundfontPreset> expected;
+    };
+    const std::vector<Case> cases{
+        {"a program, then its notes", {0, 0xc0, 48, 0, 0x90, 60, 100}, {{0, 48}}},
+        {"running status", {0, 0xc0, 48, 0, 0x90, 60, 100, 10, 62, 100}, {{0, 48}}},
+        {"notes before any program", {0, 0x91, 60, 100, 10, 0xc1, 5}, {{0, 0}, {0, 5}}},
+        {"a bank, with bank 0 as its fallback", {0, 0xb0, 0, 8, 0, 0xc0, 5, 0, 0x90, 60, 100}, {{8, 5}, {0, 5}}},
+        {"percussion, default kit", {0, 0x99, 36, 100}, {{128, 0}}},
+        {"percussion, a chosen kit and the standard one", {0, 0xc9, 25, 0, 0x99, 36, 100}, {{128, 25}, {128, 0}}},
+        {"a program on a channel that never sounds", {0, 0xc2, 30, 0, 0x92, 60, 0}, {}},
+        {"meta and system exclusive events skipped", {0, 0xff, 0x03, 2, 'a', 'b', 0, 0xf0, 2, 0x7e, 0xf7, 0, 0xc0, 48,
+                                                      0, 0x90, 60, 100},
+         {{0, 48}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(TunePresets(OneTrack(c.events)), c.expected);
+    }
+}
+
+TEST(SoundfontIndexTest, RefusesWhatIsNoSoundfont) {
+    ScratchDir dir;
+    std::vector<std::uint8_t> whole;
+    {
+        std::FILE* file = std::fopen(DefaultSoundfonts().front().c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        whole.resize(1 << 16);
+        whole.resize(std::fread(whole.data(), 1, whole.size(), file));
+        std::fclose(file);
+    }
+    const std::vector<std::uint8_t> notSfbk{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    for (const auto& [label, bytes] : std::vector<std::pair<const char*, std::vector<std::uint8_t>>>{
+             {"empty", {}}, {"another RIFF file", notSfbk}, {"its first 64 kB, no headers", whole}}) {
+        SCOPED_TRACE(label);
+        EXPECT_FALSE(SoundfontIndex::Read(dir.Write("x.sf2", bytes).string()).has_value());
+    }
+    EXPECT_TRUE(SoundfontIndex::Read(DefaultSoundfonts().front()).has_value());
 }
 
 // --- FluidMci, rendered offline ---
@@ -451,6 +506,30 @@ TEST_F(FluidMciTest, WithoutSoundfontOrDeviceEveryPlayAnswersNoSoundOutput) {
     }
 }
 
+// A tune's synthesizer holds only the instruments the tune selects, and sounds exactly as with
+// the whole soundfont: melody programs, a default piano, percussion, a program changed midway.
+TEST_F(FluidMciTest, TrimmedSoundfontSoundsAsTheWholeOne) {
+    std::vector<std::uint8_t> events{0, 0xc0, 48, 0, 0xc9, 0, 0, 0xb0, 7, 100};
+    for (int beat = 0; beat < 8; ++beat) {
+        const auto key = static_cast<std::uint8_t>(60 + beat);
+        events.insert(events.end(), {0, 0x90, key, 100, 0, 0x99, 36, 110, 0, 0x91, static_cast<std::uint8_t>(key - 12),
+                                     90, 0x83, 0x60, 0x80, key, 0, 0, 0x81, static_cast<std::uint8_t>(key - 12), 0});
+        if (beat == 3) events.insert(events.end(), {0, 0xc0, 73});
+    }
+    dir_.Write("mixed.mid", OneTrack(events));
+    std::vector<Audio> renders;
+    for (bool trim : {true, false}) {
+        FluidMciOptions options = Offline();
+        options.trimSoundfont = trim;
+        FluidMci mci(options);
+        ASSERT_EQ(mci.SendString(Command("play", "mixed.mid")), kMciOk);
+        mci.WaitIdle();
+        renders.push_back(Render(mci, 5.0));
+    }
+    EXPECT_GT(renders[0].Rms(), kAudible);
+    EXPECT_EQ(MaxDifference(renders[0], renders[1]), 0.0);
+}
+
 TEST_F(FluidMciTest, LaterSoundfontIsUsedWhenEarlierOnesFail) {
     dir_.Write("t.mid", PianoTune(2.0));
     dir_.Write("broken.sf2", {'R', 'I', 'F', 'F', 0, 0, 0, 0});
@@ -515,6 +594,28 @@ TEST_F(FluidMciTest, LiveAudioThreadSurvivesStopsAndDestruction) {
         mci.SendString(Command("play", "b.mid"));
         if (round == 1) mci.WaitIdle();
     }
+}
+
+// The toolkit ends the process with exit() when it loses the display, with the game's FluidMci
+// never destroyed: the worker and the audio thread once read FluidSynth's functions from a static
+// table that the exit had already freed.
+TEST_F(FluidMciTest, ExitFromElsewhereWhileATuneSoundsEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    dir_.Write("t.mid", PianoTune(20.0));
+    const std::string play = Command("play", "t.mid");
+    EXPECT_EXIT(
+        {
+            // The rest of a long exit, run after everything the sound layer made on the way.
+            std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
+            FluidMciOptions options;
+            options.audioDrivers = {"alsa"};
+            options.alsaDevice = "null";
+            auto* mci = new FluidMci(options);
+            mci->SendString(play);
+            mci->WaitIdle();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The game runs with its terminal attached: nothing may reach it, whatever

@@ -112,22 +112,8 @@ case $MOMENT in
         close_and_check "$GAME"
         ;;
     victory)
-        [ -x "${KODARASHI_TOUR:-}" ] || fail "KODARASHI_TOUR is not set"
         open_game
-        keys 6 8 2 t Return
-        before=$(settled equipment) || fail "the game window did not settle"
-        # The tour passes every cell the player can enter and ends on the village; once the
-        # equipment shows the scroll, the shortest way home from where the keys so far lead.
-        read -r -a tour < <("$KODARASHI_TOUR")
-        for ((sent = 0; sent < ${#tour[@]}; sent += 100)); do
-            keys "${tour[@]:sent:100}"
-            [ "$(equipment)" = "$before" ] && continue
-            read -r -a home < <("$KODARASHI_TOUR" --home $((sent + 100)))
-            [ ${#home[@]} -eq 0 ] || keys "${home[@]}"
-            break
-        done
-        wait_countdown_stopped 2 "$(bound 60)"
-        [ "$(equipment)" != "$before" ] || fail "the scroll was not picked up on the walk"
+        walk_to_victory
         close_and_check "$GAME"
         ;;
     defeat)

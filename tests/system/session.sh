@@ -40,6 +40,7 @@ cleanup() {
     if [ -n "$PROGRAM_PID" ]; then kill -KILL -- "-$PROGRAM_PID" 2>/dev/null; fi
     local pid
     for pid in $PULSE_PID $BUS_PID $XVFB_PID; do
+        kill -CONT "$pid" 2>/dev/null  # a server a run has frozen ends only once it runs again
         kill "$pid" 2>/dev/null
         { wait "$pid"; } 2>/dev/null
     done
@@ -128,10 +129,15 @@ CONF
 
 # A sound server of our own with a sink that plays into nothing: the program's tunes really
 # sound, from reading the file to the audio thread, on a machine without a sound card.
+# start_sound [MODULE...] loads those modules too. Called again, after the server was
+# killed, it starts a new one on the same socket.
 start_sound() {
     command -v pulseaudio >/dev/null || skip "pulseaudio is not installed"
+    local module extra=()
+    for module in "$@"; do extra+=(-L "$module"); done
+    rm -f "$WORK/pulse.sock"
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disallow-module-loading \
-        --log-target="file:$WORK/pulse.log" -L module-null-sink \
+        --log-target="file:$WORK/pulse.log" -L module-null-sink "${extra[@]}" \
         -L "module-native-protocol-unix socket=$WORK/pulse.sock auth-anonymous=1" >/dev/null 2>&1 &
     PULSE_PID=$!
     await_socket "$WORK/pulse.sock" "$PULSE_PID" "the sound server" skip
@@ -185,6 +191,26 @@ open_game() {
 }
 
 keys() { xdotool key --delay 0 "$@"; }
+
+# After a few keys, walks until the scroll is carried home: the tour passes every cell the
+# player can enter and ends on the village; once the equipment shows the scroll, the shortest
+# way home from where the keys so far lead. Returns once the countdown has stopped.
+walk_to_victory() {
+    [ -x "${KODARASHI_TOUR:-}" ] || fail "KODARASHI_TOUR is not set"
+    keys 6 8 2 t Return
+    local before tour home sent
+    before=$(settled equipment) || fail "the game window did not settle"
+    read -r -a tour < <("$KODARASHI_TOUR")
+    for ((sent = 0; sent < ${#tour[@]}; sent += 100)); do
+        keys "${tour[@]:sent:100}"
+        [ "$(equipment)" = "$before" ] && continue
+        read -r -a home < <("$KODARASHI_TOUR" --home $((sent + 100)))
+        [ ${#home[@]} -eq 0 ] || keys "${home[@]}"
+        break
+    done
+    wait_countdown_stopped 2 "$(bound 60)"
+    [ "$(equipment)" != "$before" ] || fail "the scroll was not picked up on the walk"
+}
 
 # The parts of the game window a run looks at.
 equipment() { "$KODARASHI_PROBE" sum "$GAME" 376 88 121 81; }

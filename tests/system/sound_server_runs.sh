@@ -1,0 +1,200 @@
+#!/bin/bash
+# Plays the real program while its sound server or its display fails it, or its surroundings are
+# odd, and checks that it ends when asked, finds its sound again, shows in the volume mixer as a
+# stream of its own and prints nothing.
+#
+# usage: sound_server_runs.sh CASE
+#   frozen-title    the sound server frozen (SIGSTOP) while the title tune plays, then the close
+#   frozen-world    the same in the game window, while the world theme plays
+#   frozen-start    the server frozen before the program starts, then the title window's close
+#   restarted       the server killed and started again while the world theme plays: the
+#                   victory tune reaches the new one
+#   mixer           the stream's name, icon and id; a mute of music players and the game's own
+#                   mute are remembered apart
+#   display-killed  the game's display connection cut from outside while a tune plays
+#   display-gone    the X server killed while a tune plays
+#   home-file       HOME a regular file
+#   address-limit   an address-space limit (330 MB) that leaves the sound server's client no room for
+#                   its shared memory, at the title window (the game window's painting threads
+#                   may not start at all under it)
+# The two display cases end the program without a close; it must end in time, by itself, with
+# no sanitizer report. They run three times, as the sanitizer may miss a fault in one run.
+
+CASE=${1:?usage: sound_server_runs.sh CASE}
+. "$(dirname "$0")/session.sh"
+
+command -v pactl >/dev/null || skip "pactl is not installed (Debian package pulseaudio-utils)"
+
+# What the private server holds now; never asked while it is frozen.
+streams() { pactl list short sink-inputs 2>/dev/null; }
+
+# Waits until the sound server plays a stream of the program's.
+await_stream() {
+    local waited=0 limit=$(($(bound 15) * 10))
+    until [ -n "$(streams)" ]; do
+        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before its tune sounded"
+        [ $waited -ge $limit ] && fail "no tune reached the sound server within $(bound 15) s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
+freeze_sound() { kill -STOP "$PULSE_PID"; }
+
+# The program's end without a close: by itself, in time, and with no memory fault found.
+await_own_end() {
+    local limit=$(($(bound 10) * 10)) waited=0 status
+    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
+        if [ $waited -ge $limit ]; then
+            kill -KILL -- "-$PROGRAM_PID" 2>/dev/null
+            fail "the program had not ended $(bound 10) s after losing its display"
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    wait "$PROGRAM_PID"
+    status=$?
+    PROGRAM_PID=""
+    [ "$status" -lt 128 ] || fail "the program was ended by signal $((status - 128))"
+    if grep -qE 'Sanitizer|runtime error:' "$WORK/err"; then fail "a memory or undefined-behaviour fault"; fi
+}
+
+# A music player of another program, playing silence; sets PLAYER_PID and PLAYER_STREAM.
+start_music_player() {
+    pacat --playback --property=media.role=music --property=application.name=player --raw </dev/zero &
+    PLAYER_PID=$!
+    local waited=0
+    PLAYER_STREAM=""
+    while [ -z "$PLAYER_STREAM" ]; do
+        [ $waited -ge 100 ] && fail "the music player's stream did not start"
+        sleep 0.1
+        waited=$((waited + 1))
+        PLAYER_STREAM=$(pactl list sink-inputs 2>/dev/null |
+            awk '/^Sink Input #/ { id = substr($3, 2) } /application.name = "player"/ { print id; exit }')
+    done
+}
+stop_music_player() {
+    kill "$PLAYER_PID"
+    wait "$PLAYER_PID" 2>/dev/null
+}
+muted() { pactl list sink-inputs 2>/dev/null | awk -v id="$1" '/^Sink Input #/ { on = substr($3, 2) == id } on && /Mute:/ { print $2; exit }'; }
+game_stream() {
+    pactl list sink-inputs 2>/dev/null |
+        awk -v pid="$PROGRAM_PID" '/^Sink Input #/ { id = substr($3, 2) } index($0, "application.process.id = \"" pid "\"") { print id; exit }'
+}
+
+install_program "$WORK/program"
+start_x
+case $CASE in
+    frozen-title)
+        start_sound
+        start_program
+        wait_title
+        await_stream
+        freeze_sound
+        close_and_check "$TITLE"
+        ;;
+    frozen-world)
+        start_sound
+        start_program
+        wait_title
+        open_game
+        keys 6 8 2 t Return
+        await_stream
+        freeze_sound
+        close_and_check "$GAME"
+        ;;
+    frozen-start)
+        start_sound
+        freeze_sound
+        start_program
+        wait_title
+        sleep 2  # the sound layer has begun, and waits for the server
+        close_and_check "$TITLE"
+        ;;
+    restarted)
+        start_sound
+        start_program
+        wait_title
+        open_game
+        await_stream
+        kill -KILL "$PULSE_PID"
+        wait "$PULSE_PID" 2>/dev/null
+        start_sound
+        walk_to_victory
+        await_stream
+        close_and_check "$GAME"
+        ;;
+    mixer)
+        # Each mute is set on one side and looked for on the other: music players first, then
+        # the game, whose own mute must come back when it starts again.
+        start_sound module-stream-restore
+        start_music_player
+        pactl set-sink-input-mute "$PLAYER_STREAM" 1
+        stop_music_player
+        start_program
+        wait_title
+        await_stream
+        stream=$(game_stream)
+        [ -n "$stream" ] || fail "the sound server names no stream of the program's"
+        properties=$(pactl list sink-inputs)
+        for property in 'application.name = "Kodarashi"' 'application.icon_name = "kodarashi"' \
+            'application.id = "org.kodarashi.Kodarashi"'; do
+            grep -qF "$property" <<<"$properties" || { echo "$properties"; fail "the stream lacks $property"; }
+        done
+        [ "$(muted "$stream")" = no ] || fail "the mute of a music player silenced the game"
+        pactl set-sink-input-mute "$stream" 1
+        start_music_player
+        pactl set-sink-input-mute "$PLAYER_STREAM" 0
+        stop_music_player
+        close_and_check "$TITLE"
+        start_program
+        wait_title
+        await_stream
+        [ "$(muted "$(game_stream)")" = yes ] || fail "the game's own mute was lost to a music player's"
+        close_and_check "$TITLE"
+        ;;
+    display-killed | display-gone)
+        start_sound
+        for round in 1 2 3; do
+            CASE="$1, round $round"
+            if [ -z "$XVFB_PID" ]; then
+                kill "$BUS_PID" && wait "$BUS_PID" 2>/dev/null
+                rm -f "$WORK/bus" "$WORK/display"
+                start_x
+            fi
+            start_program
+            wait_title
+            open_game
+            keys 6 8 2 t Return
+            await_stream
+            if [ "$1" = display-killed ]; then
+                xdotool windowkill "$GAME"
+            else
+                kill "$XVFB_PID"
+                wait "$XVFB_PID" 2>/dev/null
+                XVFB_PID=""
+            fi
+            await_own_end
+        done
+        ;;
+    home-file)
+        start_sound
+        echo "not a folder" >"$WORK/home-file"
+        HOME="$WORK/home-file" start_program
+        wait_title
+        await_stream
+        close_and_check "$TITLE"
+        ;;
+    address-limit)
+        # The sanitizers reserve terabytes of address space for themselves.
+        [ "$SLOW" = 1 ] && skip "an address-space limit leaves no room for the sanitizers"
+        start_sound
+        start_program bash -c 'ulimit -v 330000 && exec "$0" "$@"'
+        wait_title
+        sleep 3  # the sound layer has tried its output
+        close_and_check "$TITLE"
+        ;;
+    *) fail "no such case: $CASE" ;;
+esac
+echo "passed: $CASE"
