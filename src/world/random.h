@@ -16,6 +16,16 @@ public:
     virtual double Rnd() = 0;
 };
 
+// Spreads values that differ only in low bits (neighbouring clock readings) over all 64 bits, so
+// consecutive reseeds start far apart.
+std::uint64_t MixBits(std::uint64_t x);
+// The bits of a clock reading, as an engine's seed.
+std::uint64_t SeedBits(double seed);
+// The system clock's time of day in seconds since midnight, with its fraction.
+double SystemTimeOfDay();
+// A draw in [0, 1) from the engine's top 53 bits.
+double UnitDraw(std::mt19937_64& engine);
+
 class ClockRandom final : public Random {
 public:
     ClockRandom();

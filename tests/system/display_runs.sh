@@ -100,19 +100,8 @@ if [ "$EXPECT" = runs ]; then
 fi
 
 # The program's own wait for a display that never answers is a few seconds; this is far more.
-limit=$(($(bound 30) * 10))
-waited=0
-while kill -0 "$PROGRAM_PID" 2>/dev/null; do
-    if [ $waited -ge $limit ]; then
-        kill -KILL -- "-$PROGRAM_PID" 2>/dev/null
-        fail "the program was still starting $(bound 30) s later"
-    fi
-    sleep 0.1
-    waited=$((waited + 1))
-done
-wait "$PROGRAM_PID"
-status=$?
-PROGRAM_PID=""
+await_end 30 "was still starting $(bound 30) s later"
+status=$END_STATUS
 [ "$status" -eq 1 ] || fail "the program ended with status $status, not 1"
 [ -s "$WORK/out" ] && fail "the program printed on its standard output"
 [ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q '^kodarashi: no display' "$WORK/err" ||

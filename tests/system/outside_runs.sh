@@ -18,18 +18,9 @@ CASE="ended from outside: $CASE_NAME"
 
 # Waits for the program to end and checks how: STATUS, and nothing printed or the one line.
 check_end() {  # STATUS [LINE]
-    local limit=$(($(bound 10) * 10)) waited=0 status
-    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
-        if [ $waited -ge $limit ]; then
-            kill -KILL -- "-$PROGRAM_PID" 2>/dev/null
-            fail "the program was still running $(bound 10) s later"
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    wait "$PROGRAM_PID"
-    status=$?
-    PROGRAM_PID=""
+    local status
+    await_end 10 "was still running $(bound 10) s later"
+    status=$END_STATUS
     [ "$status" -eq "$1" ] || fail "the program ended with status $status, not $1"
     [ -s "$WORK/out" ] && fail "the program printed on its standard output"
     if [ -z "${2:-}" ]; then

@@ -245,21 +245,27 @@ wait_countdown_stopped() {
     done
 }
 
-# Asks the window to close and checks the end: status 0, in time, nothing on either stream.
-close_and_check() {
-    local window=$1 limit=$(($(bound 10) * 10)) waited=0 status
-    "$KODARASHI_PROBE" close "$window" || fail "could not send the close request"
+# Waits at most SECONDS (bounded) for the program to end; a program still running then is killed
+# with all it started and the run fails with "the program WHAT". Sets END_STATUS.
+await_end() {  # SECONDS WHAT
+    local limit=$(($(bound "$1") * 10)) waited=0
     while kill -0 "$PROGRAM_PID" 2>/dev/null; do
         if [ $waited -ge $limit ]; then
             kill -KILL -- "-$PROGRAM_PID" 2>/dev/null
-            fail "the program had not ended $(bound 10) s after the close request"
+            fail "the program $2"
         fi
         sleep 0.1
         waited=$((waited + 1))
     done
     wait "$PROGRAM_PID"
-    status=$?
+    END_STATUS=$?
     PROGRAM_PID=""
-    [ "$status" -eq 0 ] || fail "the program ended with status $status"
+}
+
+# Asks the window to close and checks the end: status 0, in time, nothing on either stream.
+close_and_check() {
+    "$KODARASHI_PROBE" close "$1" || fail "could not send the close request"
+    await_end 10 "had not ended $(bound 10) s after the close request"
+    [ "$END_STATUS" -eq 0 ] || fail "the program ended with status $END_STATUS"
     if [ -s "$WORK/out" ] || [ -s "$WORK/err" ]; then fail "the program printed something"; fi
 }

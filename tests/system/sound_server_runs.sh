@@ -43,18 +43,9 @@ freeze_sound() { kill -STOP "$PULSE_PID"; }
 
 # The program's end without a close: by itself, in time, and with no memory fault found.
 await_own_end() {
-    local limit=$(($(bound 10) * 10)) waited=0 status
-    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
-        if [ $waited -ge $limit ]; then
-            kill -KILL -- "-$PROGRAM_PID" 2>/dev/null
-            fail "the program had not ended $(bound 10) s after losing its display"
-        fi
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-    wait "$PROGRAM_PID"
-    status=$?
-    PROGRAM_PID=""
+    local status
+    await_end 10 "had not ended $(bound 10) s after losing its display"
+    status=$END_STATUS
     [ "$status" -lt 128 ] || fail "the program was ended by signal $((status - 128))"
     if grep -qE 'Sanitizer|runtime error:' "$WORK/err"; then fail "a memory or undefined-behaviour fault"; fi
 }
