@@ -34,6 +34,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
     -P ${PROJECT_SOURCE_DIR}/src/web/site.cmake
   DEPENDS kodarashi_module ${KODARASHI_PAGE_FILES} ${PROJECT_SOURCE_DIR}/src/web/site.cmake
     ${KODARASHI_NATIVE_BUILD}/web/TimGM6mb-kodarashi.sf2
+    ${KODARASHI_NATIVE_BUILD}/web/pictures.png ${KODARASHI_NATIVE_BUILD}/web/pictures.txt
   COMMENT "Site in ${KODARASHI_SITE}" VERBATIM)
 add_custom_target(kodarashi_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
 
