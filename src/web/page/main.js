@@ -125,8 +125,20 @@ function loadPictures(site) {
     return loads;
 }
 
-// Everything the first game frame needs is on its way: index.html has asked for the module, the
+// The title pane is the page's first paint: its picture and caption font on screen for a frame
+// before the module's start holds the main thread (a hidden page paints no frames, hence the
+// timeout). What the game needs is on its way meanwhile: index.html has asked for the module, the
 // site's list of files, its tunes and its picture sheet.
+async function titleShown() {
+    const image = document.getElementById("TitlePicture");
+    await Promise.all([image.decode().catch(() => {}), document.fonts.ready]);
+    await new Promise((resolve) => {
+        requestAnimationFrame(() => setTimeout(resolve, 0));
+        setTimeout(resolve, 200);
+    });
+}
+
+await titleShown();
 const sound = new Sound();
 const modulePromise = createKodarashi({ kodarashiSound: sound });
 const site = await siteFiles();
