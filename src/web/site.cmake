@@ -1,6 +1,7 @@
 # Lays out the static site: run by the web build as `cmake -P site.cmake` with SITE, PAGE, MODULE,
 # NATIVE, NODE_MODULES and STAMP set. Every file the page loads is copied here, with the licences
-# of what others made; site.json names the tunes and the soundfont the site holds.
+# of what others made; site.json names the tunes, the pictures, their sheet and the soundfont the
+# site holds.
 foreach(var SITE PAGE MODULE NATIVE NODE_MODULES STAMP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "site.cmake: ${var} is not set")

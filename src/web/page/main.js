@@ -151,7 +151,7 @@ sound.useSoundfont(site.soundfont, new Promise((resolve) => {
 }));
 const [m, tunes] = await Promise.all([modulePromise, site.tunes]);
 
-// The tunes lie in the module's own file system, in the folder its play commands name.
+// The tunes go on the module's shelf, in the folder its play commands name.
 for (const [name, bytes] of tunes) {
     if (!bytes || name.includes("/")) continue;
     const namePtr = m._malloc(name.length + 1);
