@@ -1,21 +1,46 @@
 // The web edition's benchmark (not a test): each figure side by side with a bare page in one run.
 //   node bench/web_bench.mjs [SITE]     (SITE defaults to build-web/site; build it with `make web`)
-// 1. load to the first painted title pane, and to the first game frame (the click sent as soon as
-//    the page takes it), against a bare page that paints one canvas; target at most 1.5x;
+// 1. load to the first painted title pane against a bare page that paints one canvas, and load to
+//    the first game frame (the click sent as soon as the page takes it) against the bare page taken
+//    through the same steps and the same click; target at most 1.5x;
 // 2. bytes on the wire for a first visit, gzipped, the soundfont and synthesizer included (after
 //    the first key); target at most 1.5 MB;
 // 3. key to painted frame (the key's event time to the next animation frame after it) against
 //    the bare page repainting its canvas on the key; target at most 2x.
+import { once } from "node:events";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { Worker } from "node:worker_threads";
 
-import { startServer } from "../tools/static_server.mjs";
 import { launchBrowser } from "../tests/web/browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const site = process.argv[2] || path.join(repo, "build-web/site");
 const kLoads = 9;
 const kKeys = 200;
+
+// A static server for root in a thread of its own (web_server_thread.mjs), with the same calls as
+// tools/static_server.mjs's, each answered through a message.
+async function startServer(root) {
+    const worker = new Worker(new URL("./web_server_thread.mjs", import.meta.url), { workerData: { root } });
+    const next = async () => (await once(worker, "message"))[0];
+    const { url } = await next();
+    return {
+        url,
+        bytesSent: async () => {
+            worker.postMessage("bytes");
+            return (await next()).bytes;
+        },
+        resetBytes: async () => {
+            worker.postMessage("reset");
+            await next();
+        },
+        close: async () => {
+            worker.postMessage("close");
+            await once(worker, "exit");
+        },
+    };
+}
 
 const median = (values) => {
     const sorted = [...values].sort((a, b) => a - b);
@@ -33,6 +58,9 @@ async function paintedAt(page, ready) {
     }, ready.toString());
 }
 
+// The bare page goes through the same steps as the game's (its first paint, the wait for it to take
+// input, the click, two frames): the driver's round trips and frame waits are then in both figures,
+// and the ratio is what the page itself adds. The bare page has nothing to wait for after the click.
 async function load(context, url, { game }) {
     const page = await context.newPage();
     await page.goto(url, { waitUntil: "commit" });
@@ -42,21 +70,21 @@ async function load(context, url, { game }) {
             return image && image.complete && image.naturalWidth > 0 && document.fonts.status === "loaded";
         }
         : async () => document.documentElement.dataset.ready === "true");
-    let frame = title;
-    if (game) {
-        await page.waitForFunction(() => document.documentElement.dataset.ready === "true", null, { polling: 1 });
-        // A plain mouse click where the picture is, without the driver's waits for stability.
-        const at = await page.evaluate(() => {
-            const r = document.getElementById("TitlePicture").getBoundingClientRect();
-            return { x: r.left + r.width / 2, y: r.top + r.height / 3 };
-        });
-        await page.mouse.click(at.x, at.y);
-        frame = await paintedAt(page, async () => {
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true", null, { polling: 1 });
+    // A plain mouse click where the picture (or the bare page's canvas) is, without the driver's
+    // waits for stability.
+    const at = await page.evaluate((id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 3 };
+    }, game ? "TitlePicture" : "View");
+    await page.mouse.click(at.x, at.y);
+    const frame = await paintedAt(page, game
+        ? async () => {
             if (!globalThis.kodarashi?.started()) return false;
             await globalThis.kodarashi.ready;
             return true;
-        });
-    }
+        }
+        : async () => true);
     await page.close();
     return { title, frame };
 }
@@ -106,7 +134,7 @@ try {
 
     // A first visit's bytes: the page, its first key (which loads the sound) and the click.
     const visit = await browser.newContext({ viewport: { width: 800, height: 600 } });
-    server.resetBytes();
+    await server.resetBytes();
     const page = await visit.newPage();
     await page.goto(server.url);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
@@ -115,7 +143,7 @@ try {
     await page.click("#TitlePicture", { position: { x: 150, y: 60 } });
     await page.evaluate(() => globalThis.kodarashi.ready);
     await page.waitForTimeout(500);
-    const bytes = server.bytesSent();
+    const bytes = await server.bytesSent();
     await visit.close();
 
     const keyContext = await browser.newContext({ viewport: { width: 800, height: 600 } });
@@ -127,15 +155,17 @@ try {
     const title = median(loads.game.map((l) => l.title));
     const frame = median(loads.game.map((l) => l.frame));
     const floor = median(loads.bare.map((l) => l.title));
+    const clickFloor = median(loads.bare.map((l) => l.frame));
     const rows = [
-        ["load to the first painted title pane", ms(title), ms(floor), title / floor, 1.5],
-        ["load to the first game frame", ms(frame), ms(floor), frame / floor, 1.5],
-        ["key to painted frame", ms(keyGame), ms(keyBare), keyGame / keyBare, 2],
+        ["load to the first painted title pane", ms(title), ms(floor), title / floor, "at most 1.5x"],
+        ["load to the first game frame, the click included", ms(frame), ms(clickFloor), frame / clickFloor, "at most 1.5x"],
+        ["the same, against the bare page's load alone", ms(frame), ms(floor), frame / floor, "none"],
+        ["key to painted frame", ms(keyGame), ms(keyBare), keyGame / keyBare, "at most 2x"],
     ];
     console.log(`| figure | the page | bare page | ratio | target |`);
     console.log(`|---|---|---|---|---|`);
     for (const [name, a, b, ratio, target] of rows) {
-        console.log(`| ${name} | ${a} | ${b} | ${ratio.toFixed(2)}x | at most ${target}x |`);
+        console.log(`| ${name} | ${a} | ${b} | ${ratio.toFixed(2)}x | ${target} |`);
     }
     console.log(`| bytes on the wire, first visit, gzipped | ${(bytes / 1e6).toFixed(3)} MB | | | at most 1.5 MB |`);
 } finally {

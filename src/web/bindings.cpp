@@ -1,18 +1,18 @@
 // The functions the page calls: one Game, its events, and what its controls show.
 #include <emscripten.h>
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/game.h"
 #include "play/countdown.h"
 #include "play/keys.h"
 #include "play/window_events.h"
+#include "web/tune_shelf.h"
 #include "web/web_mci.h"
 #include "web/web_random.h"
 #include "world/tiles.h"
@@ -66,9 +66,12 @@ private:
     Mci& inner_;
 };
 
+// What the page fetched; filled before the edition exists.
+TuneShelf shelf;
+
 struct Edition {
     PageTunePlayer player;
-    WebMci web{player, kCurrentDir, kProgramDir};
+    WebMci web{player, kCurrentDir, kProgramDir, [](const std::string& path) { return shelf.Read(path); }};
     LoggingMci mci{web};
     WebRandom random{PlatformEntropy()};
     Game game{mci, random, kProgramDir};
@@ -82,14 +85,11 @@ FrmMainControls& Controls() { return edition->game.Controls; }
 
 extern "C" {
 
-// A tune (or any file) the page fetched: written into the in-memory file system. 0 on success.
-// (stdio rather than iostreams: they would double the module's size.)
+// A tune (or any file) the page fetched, put in the program's folder. 0 on success.
 EMSCRIPTEN_KEEPALIVE int kd_add_file(const char* name, const unsigned char* bytes, int size) {
-    ::mkdir(kProgramDir, 0755);
-    std::FILE* out = std::fopen((std::string(kProgramDir) + "/" + name).c_str(), "wb");
-    if (out == nullptr) return 1;
-    const bool written = std::fwrite(bytes, 1, static_cast<std::size_t>(size), out) == static_cast<std::size_t>(size);
-    return std::fclose(out) == 0 && written ? 0 : 1;
+    if (size < 0) return 1;
+    shelf.Put(std::string(kProgramDir) + "/" + name, std::vector<unsigned char>(bytes, bytes + size));
+    return 0;
 }
 
 // The run's data comes into being: the media layer, the random source and the game's record.

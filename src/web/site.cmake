@@ -1,6 +1,7 @@
 # Lays out the static site: run by the web build as `cmake -P site.cmake` with SITE, PAGE, MODULE,
 # NATIVE, NODE_MODULES and STAMP set. Every file the page loads is copied here, with the licences
-# of what others made; site.json names the tunes and the soundfont the site holds.
+# of what others made; site.json names the tunes, the pictures, their sheet and the soundfont the
+# site holds.
 foreach(var SITE PAGE MODULE NATIVE NODE_MODULES STAMP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "site.cmake: ${var} is not set")
@@ -49,6 +50,18 @@ foreach(gif IN LISTS gifs)
   endif()
 endforeach()
 
+# The same pictures on one sheet, 32x32 each, six to a row, in the order its list of names gives.
+put("${NATIVE}/web/pictures.png" "pictures/sheet.png")
+need("${NATIVE}/web/pictures.txt")
+file(STRINGS "${NATIVE}/web/pictures.txt" sheet_names)
+set(sheet_list "")
+foreach(name IN LISTS sheet_names)
+  if(sheet_list)
+    string(APPEND sheet_list ", ")
+  endif()
+  string(APPEND sheet_list "\"${name}\"")
+endforeach()
+
 set(tunes kungfu.mid uyworld.mid lnbintro.mid haruumi1.mid)
 foreach(tune IN LISTS tunes)
   put("${NATIVE}/bin/${tune}" "tunes/${tune}")
@@ -79,6 +92,6 @@ foreach(tune IN LISTS tunes)
   endif()
   string(APPEND tune_list "\"${tune}\"")
 endforeach()
-file(WRITE "${SITE}/site.json" "{\n  \"tunes\": [${tune_list}],\n  \"pictures\": [${picture_list}],\n  \"soundfont\": \"sound/TimGM6mb-kodarashi.sf2\"\n}\n")
+file(WRITE "${SITE}/site.json" "{\n  \"tunes\": [${tune_list}],\n  \"pictures\": [${picture_list}],\n  \"pictureSheet\": {\"file\": \"pictures/sheet.png\", \"size\": 32, \"columns\": 6, \"pictures\": [${sheet_list}]},\n  \"soundfont\": \"sound/TimGM6mb-kodarashi.sf2\"\n}\n")
 
 file(TOUCH "${STAMP}")

@@ -10,6 +10,7 @@ enable_testing()
 add_library(kodarashi_web_sound STATIC
   ${PROJECT_SOURCE_DIR}/src/sound/command_text.cpp
   ${PROJECT_SOURCE_DIR}/src/sound/midi_file_check.cpp
+  ${PROJECT_SOURCE_DIR}/src/web/tune_shelf.cpp
   ${PROJECT_SOURCE_DIR}/src/web/web_mci.cpp
   ${PROJECT_SOURCE_DIR}/src/web/web_random.cpp
 )
@@ -20,7 +21,7 @@ target_link_libraries(kodarashi_module PRIVATE kodarashi_web_sound)
 set_target_properties(kodarashi_module PROPERTIES OUTPUT_NAME kodarashi RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/module)
 target_link_options(kodarashi_module PRIVATE
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKodarashi -sENVIRONMENT=web
-  -Os -sALLOW_MEMORY_GROWTH=1 -sEXPORTED_FUNCTIONS=_malloc,_free
+  -Os -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8)
 
 # The site: page, module, pictures, tunes, soundfont, synthesizer, fonts and their licences.
@@ -34,6 +35,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
     -P ${PROJECT_SOURCE_DIR}/src/web/site.cmake
   DEPENDS kodarashi_module ${KODARASHI_PAGE_FILES} ${PROJECT_SOURCE_DIR}/src/web/site.cmake
     ${KODARASHI_NATIVE_BUILD}/web/TimGM6mb-kodarashi.sf2
+    ${KODARASHI_NATIVE_BUILD}/web/pictures.png ${KODARASHI_NATIVE_BUILD}/web/pictures.txt
   COMMENT "Site in ${KODARASHI_SITE}" VERBATIM)
 add_custom_target(kodarashi_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
 
@@ -52,6 +54,7 @@ add_executable(core_test_wasm
   ${PROJECT_SOURCE_DIR}/tests/world/map_rows_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/world/random_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/world/scroll_place_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/web/tune_shelf_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/web/web_mci_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/web/web_random_test.cpp
 )

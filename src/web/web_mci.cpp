@@ -9,8 +9,11 @@
 
 namespace kodarashi {
 
-WebMci::WebMci(TunePlayer& player, std::string currentDir, std::string programDir)
-    : player_(player), currentDir_(std::move(currentDir)), programDir_(std::move(programDir)) {}
+WebMci::WebMci(TunePlayer& player, std::string currentDir, std::string programDir, TuneReader read)
+    : player_(player),
+      currentDir_(std::move(currentDir)),
+      programDir_(std::move(programDir)),
+      read_(read ? std::move(read) : [](const std::string& path) { return ReadTuneFile(path); }) {}
 
 std::uint32_t WebMci::SendString(std::string_view text) {
     const std::optional<MediaCommand> command = ParseMediaCommand(text);
@@ -23,7 +26,7 @@ std::uint32_t WebMci::SendString(std::string_view text) {
     }
     if (noSound_) return kMciNoSoundOutput;
     for (const std::string& path : paths) {
-        const TuneFile file = ReadTuneFile(path);
+        const TuneFile file = read_(path);
         if (file.status == TuneFileStatus::kMissing) continue;
         if (file.status != TuneFileStatus::kOk) return kMciNotMidi;
         player_.Play(path, file.bytes);

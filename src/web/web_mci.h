@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/mci.h"
+#include "sound/midi_file_check.h"
 
 namespace kodarashi {
 
@@ -21,15 +23,17 @@ public:
 };
 
 // The same parsing and result codes as the desktop's FluidMci (sound/command_text.h,
-// sound/midi_file_check.h): the tunes lie in the module's in-memory file system, where the page
-// put the ones the site has, so a missing or broken tune is answered at once, as on the desktop.
+// sound/midi_file_check.h): the tunes are read through `read` (the page's TuneShelf, where it put
+// the ones the site has; by default the file system), so a missing or broken tune is answered at
+// once, as on the desktop.
 //  - "stop": 0 as long as the text parses, whether or not the tune sounds.
 //  - "play": 0 once the file is found and well formed (the page then plays it, or holds it back
 //    until the player's first gesture lets a browser make sound); 2 for no file, 3 for a broken
 //    one; 4 for everything once the page has said it cannot make sound (no soundfont, no audio).
 class WebMci final : public Mci {
 public:
-    WebMci(TunePlayer& player, std::string currentDir, std::string programDir);
+    using TuneReader = std::function<TuneFile(const std::string& path)>;
+    WebMci(TunePlayer& player, std::string currentDir, std::string programDir, TuneReader read = {});
 
     std::uint32_t SendString(std::string_view command) override;
     // The page found no soundfont or no audio output: silent from now on, as on the desktop.
@@ -40,6 +44,7 @@ private:
     TunePlayer& player_;
     std::string currentDir_;
     std::string programDir_;
+    TuneReader read_;
     bool noSound_ = false;
 };
 

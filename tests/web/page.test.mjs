@@ -50,7 +50,7 @@ after(async () => {
 });
 
 // A copy of the site lacking some files, its site.json saying so, as a packager would leave it.
-async function siteWithout({ tunes = [], soundfont = false }) {
+async function siteWithout({ tunes = [], soundfont = false, sheet = false }) {
     const dir = mkdtempSync(path.join(os.tmpdir(), "kodarashi-site-"));
     cpSync(site, dir, { recursive: true });
     const manifest = JSON.parse(readFileSync(path.join(dir, "site.json"), "utf8"));
@@ -59,6 +59,10 @@ async function siteWithout({ tunes = [], soundfont = false }) {
     if (soundfont) {
         rmSync(path.join(dir, manifest.soundfont));
         delete manifest.soundfont;
+    }
+    if (sheet) {
+        rmSync(path.join(dir, manifest.pictureSheet.file));
+        delete manifest.pictureSheet;
     }
     writeFileSync(path.join(dir, "site.json"), JSON.stringify(manifest));
     const copy = { dir, server: await startServer(dir) };
@@ -213,6 +217,13 @@ describe("the title pane", () => {
         assert.equal(await text(page, "LblEquip"), "Equipment: Nothing");
         assert.deepEqual([s.playerX, s.playerY, s.facing], [5, 5, 1]);
         assert.equal(s.map.join("").split("N").length - 1, 1);
+        await viewMatchesMap(page);
+    });
+
+    test("without the picture sheet the view comes from the single pictures", async (t) => {
+        const page = await open(t, { url: await siteWithout({ sheet: true }) });
+        await startGame(page);
+        await page.keyboard.press("6");
         await viewMatchesMap(page);
     });
 

@@ -3,7 +3,7 @@
 export class GamePane {
     constructor(module, pictures) {
         this.m = module;
-        this.pictures = pictures;  // picture id -> decoded image, or null while it loads
+        this.pictures = pictures;  // picture id -> { image, x, y, width, height }, or null while it loads
         this.pane = document.getElementById("FrmMain");
         this.lblEquip = document.getElementById("LblEquip");
         this.lblTime = document.getElementById("LblTime");
@@ -91,7 +91,7 @@ export class GamePane {
         this.log.scrollTop = selStart >= length ? this.log.scrollHeight : 0;
     }
 
-    // The whole view from its 49 squares, each picture at its natural size, smoothing off.
+    // The whole view from its 49 squares, each picture at its own size, smoothing off.
     paintView() {
         const c = this.context;
         c.imageSmoothingEnabled = false;
@@ -100,7 +100,8 @@ export class GamePane {
             if (id < 0) continue;
             const picture = this.pictures[id];
             if (!picture) continue;
-            c.drawImage(picture, (i % 7) * 32, Math.floor(i / 7) * 32);
+            const { image, x, y, width, height } = picture;
+            c.drawImage(image, x, y, width, height, (i % 7) * 32, Math.floor(i / 7) * 32, width, height);
         }
     }
 

@@ -67,45 +67,91 @@ watchResolution();
 
 // --- the site's files ---
 
+function list(value) {
+    return Array.isArray(value) ? value : [];
+}
+
+function sheetOf(sheet) {
+    if (!sheet || typeof sheet.file !== "string") return null;
+    const whole = (n) => Number.isInteger(n) && n > 0;
+    return whole(sheet.size) && whole(sheet.columns) ? sheet : null;
+}
+
+// What index.html asked for: the site's list (null when it is missing or unreadable), its tunes,
+// and the picture sheet's image when the list names one.
 async function siteFiles() {
-    try {
-        const response = await fetch("site.json");
-        if (!response.ok) return { tunes: [], pictures: [], soundfont: null };
-        const site = await response.json();
-        const list = (value) => (Array.isArray(value) ? value : []);
-        return { tunes: list(site.tunes), pictures: list(site.pictures), soundfont: site.soundfont || null };
-    } catch {
-        return { tunes: [], pictures: [], soundfont: null };
-    }
+    const early = await (globalThis.kodarashiFiles ?? Promise.resolve({ site: null, tunes: [], sheet: null }));
+    const site = early.site && typeof early.site === "object" ? early.site : {};
+    const tunes = early.tunes.map(async ([name, bytes]) => {
+        const buffer = await bytes;
+        return [name, buffer ? new Uint8Array(buffer) : null];
+    });
+    return {
+        tunes: Promise.all(tunes),
+        pictures: list(site.pictures),
+        sheet: sheetOf(site.pictureSheet),
+        sheetImage: early.sheet,
+        soundfont: site.soundfont || null,
+    };
 }
 
-async function fetchBytes(url) {
-    try {
-        const response = await fetch(url);
-        return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
-    } catch {
-        return null;
-    }
-}
-
+// A picture as the view draws it: an image, and where in it the picture's pixels lie.
 function loadPicture(file) {
     const image = new Image();
     image.src = `pictures/${file}.gif`;
-    return image.decode().then(() => image, () => null);
+    return image.decode().then(() => ({ image, x: 0, y: 0, width: image.naturalWidth, height: image.naturalHeight }), () => null);
 }
 
-// The module, the site's list of files, the tunes and the pictures all load at once.
+// The view's pictures from the one sheet that holds them all (one request, one decode); a picture
+// the sheet lacks, or a site without one, loads from its own GIF.
+function loadPictures(site) {
+    const loads = new Map();
+    const sheet = site.sheet;
+    if (sheet) {
+        const image = site.sheetImage ?? new Image();
+        if (!image.src) image.src = sheet.file;
+        const decoded = image.decode().then(() => image, () => null);
+        list(sheet.pictures).forEach((name, i) => {
+            if (typeof name !== "string" || loads.has(name)) return;
+            const x = (i % sheet.columns) * sheet.size;
+            const y = Math.floor(i / sheet.columns) * sheet.size;
+            loads.set(name, decoded.then((sheetImage) => {
+                const inside = sheetImage && x + sheet.size <= sheetImage.naturalWidth && y + sheet.size <= sheetImage.naturalHeight;
+                return inside ? { image: sheetImage, x, y, width: sheet.size, height: sheet.size } : loadPicture(name);
+            }));
+        });
+    }
+    for (const name of site.pictures) if (!loads.has(name)) loads.set(name, loadPicture(name));
+    return loads;
+}
+
+// The title pane is the page's first paint: its picture and caption font on screen for a frame
+// before the module's start holds the main thread (a hidden page paints no frames, hence the
+// timeout). What the game needs is on its way meanwhile: index.html has asked for the module, the
+// site's list of files, its tunes and its picture sheet.
+async function titleShown() {
+    const image = document.getElementById("TitlePicture");
+    await Promise.all([image.decode().catch(() => {}), document.fonts.ready]);
+    await new Promise((resolve) => {
+        requestAnimationFrame(() => setTimeout(resolve, 0));
+        setTimeout(resolve, 200);
+    });
+}
+
+await titleShown();
 const sound = new Sound();
 const modulePromise = createKodarashi({ kodarashiSound: sound });
 const site = await siteFiles();
-const pictureLoads = new Map(site.pictures.map((name) => [name, loadPicture(name)]));
-sound.useSoundfont(site.soundfont, Promise.all(pictureLoads.values()));
-const [m, tunes] = await Promise.all([
-    modulePromise,
-    Promise.all(site.tunes.map(async (name) => [name, await fetchBytes(`tunes/${name}`)])),
-]);
+const pictureLoads = loadPictures(site);
+// The soundfont (half a megabyte) waits until the game can take its first click and the game
+// pane's faces are in, so it never holds up what that click shows; a gesture fetches it at once.
+let soundfontMayLoad;
+sound.useSoundfont(site.soundfont, new Promise((resolve) => {
+    soundfontMayLoad = resolve;
+}));
+const [m, tunes] = await Promise.all([modulePromise, site.tunes]);
 
-// The tunes lie in the module's own file system, in the folder its play commands name.
+// The tunes go on the module's shelf, in the folder its play commands name.
 for (const [name, bytes] of tunes) {
     if (!bytes || name.includes("/")) continue;
     const namePtr = m._malloc(name.length + 1);
@@ -127,14 +173,32 @@ const pane = new GamePane(m, pictures);
 const picturesLoaded = Promise.all(
     pictures.map((_, id) => {
         const name = m.UTF8ToString(m._kd_picture_file(id));
-        return (pictureLoads.get(name) ?? loadPicture(name)).then((image) => {
-            pictures[id] = image;
+        return (pictureLoads.get(name) ?? loadPicture(name)).then((picture) => {
+            pictures[id] = picture;
         });
     }),
 ).then(() => pane.paintView());
 
 // The title window's load: the title tune is asked for (it sounds from the first gesture on).
 m._kd_title_load();
+
+// The game pane's faces load once the game can take its click, so the click's first frame has its
+// text (rather than blank labels laid out in stand-in faces). Each joins the page's fonts when it
+// has loaded, so the title's wait for its own font never waits for these; a click before then adds
+// them still loading, as a stylesheet's faces would be.
+const kGameFonts = [
+    ["Kodarashi Comic", "fonts/ComicNeue-Bold.otf", "opentype", "700"],
+    ["Kodarashi Sans", "fonts/LiberationSans-Bold.ttf", "truetype", "700"],
+    ["Kodarashi Sans Narrow", "fonts/LiberationSansNarrow-Regular.ttf", "truetype", "400"],
+];
+const gameFonts = kGameFonts.map(([family, file, format, weight]) =>
+    new FontFace(family, `url("${file}") format("${format}")`, { weight, display: "block" }));
+function addGameFonts() {
+    for (const face of gameFonts) if (face.status !== "error" && !document.fonts.has(face)) document.fonts.add(face);
+}
+const gameFontsLoaded = picturesLoaded.then(() => Promise.allSettled(gameFonts.map((face) => face.load().then(() => {
+    document.fonts.add(face);
+}))));
 
 // --- events ---
 
@@ -150,6 +214,7 @@ function titleClick() {
     if (started) return;
     started = true;
     m._kd_title_stop_tune();
+    addGameFonts();
     splash.hidden = true;
     shown = frmMain;
     pane.onShow = layout;
@@ -250,3 +315,4 @@ globalThis.kodarashi = {
     },
 };
 document.documentElement.dataset.ready = "true";
+gameFontsLoaded.then(soundfontMayLoad);
