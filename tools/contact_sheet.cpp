@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPainter>
 
 #include <cstdio>
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: contact_sheet SHEET.png ISLAND.png\n");
         return 2;
     }
+    // A build step says nothing unless it fails: no toolkit notes about the environment.
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     QGuiApplication app(argc, argv);
     if (!Sheet().save(QString::fromLocal8Bit(argv[1]), "PNG") ||
         !Island().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
