@@ -5,11 +5,11 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <tuple>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kodarashi {
@@ -167,11 +167,27 @@ bool RangesHold(const std::vector<char>& list, std::size_t record, std::size_t f
     return true;
 }
 
-bool ReadAt(std::ifstream& file, std::uint64_t at, std::size_t size, char* to) {
-    file.seekg(static_cast<std::streamoff>(at));
-    file.read(to, static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(file.gcount()) == size;
+// Plain reads at offsets: the soundfont is read in a few large pieces, which need no stream
+// buffer, and the C++ stream library's code and locale tables then stay out of memory.
+bool ReadAt(int fd, std::uint64_t at, std::size_t size, char* to) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t got = ::pread(fd, to + done, size - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
 }
+
+struct Fd {
+    int fd;
+    explicit Fd(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -204,13 +220,14 @@ TuneNotes TunePresets(std::span<const unsigned char> midi) {
 }
 
 std::optional<SoundfontIndex> SoundfontIndex::Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
+    const Fd opened(path);
+    const int file = opened.fd;
+    struct stat st {};
+    if (file < 0 || ::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::vector<char> head(12);
     if (!ReadAt(file, 0, 12, head.data())) return std::nullopt;
     if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "sfbk", 4) != 0) return std::nullopt;
-    file.seekg(0, std::ios::end);
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(file.tellg());
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
     const std::uint64_t end = std::min<std::uint64_t>(fileSize, 8 + std::uint64_t{Le32(head, 4)});
 
     SoundfontIndex index;
@@ -338,13 +355,7 @@ bool SoundfontSubset::Read(std::uint64_t at, std::size_t count, char* to) const 
         } else {
             const std::size_t fromFile =
                 offset < piece->present ? static_cast<std::size_t>(std::min<std::uint64_t>(n, piece->present - offset)) : 0;
-            for (std::size_t done = 0; done < fromFile;) {
-                const ssize_t got = ::pread(fd_, to + done, fromFile - done,
-                                            static_cast<off_t>(piece->from + offset + done));
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) return false;
-                done += static_cast<std::size_t>(got);
-            }
+            if (!ReadAt(fd_, piece->from + offset, fromFile, to)) return false;
             std::memset(to + fromFile, 0, n - fromFile);
         }
         to += n;
