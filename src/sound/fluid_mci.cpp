@@ -297,12 +297,14 @@ struct FluidMci::Impl {
 
     // false: there is no soundfont, and so no sound for the rest of the run.
     bool PrepareSoundfont() {
-        if (index) return true;
+        if (!soundfont.empty()) return true;
         for (const std::string& path : options.soundfonts) {
             if (Quitting()) return false;
             if (!IsRegularFile(path)) continue;
-            index = SoundfontIndex::Read(path);
-            if (index) return true;
+            if (SoundfontIndex::Read(path)) {
+                soundfont = path;
+                return true;
+            }
         }
         noSound = true;
         CloseDevice();
@@ -342,10 +344,14 @@ struct FluidMci::Impl {
     fluid_synth_t* NewTuneSynth(const std::vector<unsigned char>& bytes) {
         fluid_synth_t* synth = fl->new_fluid_synth(settings);
         if (synth == nullptr) return nullptr;
-        // Kept only while the synthesizer loads it: the samples it reads are its own copy.
-        const std::optional<SoundfontSubset> subset =
-            options.trimSoundfont ? index->Subset(TunePresets(bytes)) : std::nullopt;
-        std::string name = index->path();
+        // The soundfont's headers are read afresh for each tune and let go before the synthesizer
+        // loads its samples; the subset is kept only while it loads them, into its own copy.
+        const std::optional<SoundfontSubset> subset = [&]() -> std::optional<SoundfontSubset> {
+            if (!options.trimSoundfont) return std::nullopt;
+            const std::optional<SoundfontIndex> index = SoundfontIndex::Read(soundfont);
+            return index ? index->Subset(TunePresets(bytes)) : std::nullopt;
+        }();
+        std::string name = soundfont;
         SubsetFile file;
         if (subset) {
             fluid_sfloader_t* loader = fl->new_fluid_defsfloader(settings);
@@ -528,7 +534,7 @@ struct FluidMci::Impl {
     const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    std::optional<SoundfontIndex> index;  // the soundfont in use
+    std::string soundfont;  // the one in use, once one has been found
     unsigned long long soundfontLoads = 0;
     std::vector<std::unique_ptr<Tune>> tunes;
 
