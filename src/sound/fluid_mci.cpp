@@ -338,9 +338,9 @@ struct FluidMci::Impl {
         }
     }
 
-    // A synthesizer of its own for each tune, with only the soundfont's instruments that the
-    // tune selects: the tunes use a few of its programs, and a whole General MIDI soundfont
-    // costs some 10 MB of samples and zones.
+    // A synthesizer of its own for each tune, with only the soundfont's zones and samples that
+    // the tune's notes reach: the tunes play a few of its programs over a few octaves, and a
+    // whole General MIDI soundfont costs some 10 MB of samples and zones.
     fluid_synth_t* NewTuneSynth(const std::vector<unsigned char>& bytes) {
         fluid_synth_t* synth = fl->new_fluid_synth(settings);
         if (synth == nullptr) return nullptr;
