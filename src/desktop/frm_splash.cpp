@@ -46,6 +46,9 @@ void FrmSplash::Form_Click() {
     if (frmMain != nullptr) frmMain->show();
     unloading_ = true;
     close();
+    // Never shown again: its picture and its window's pixels are given back now, not at the end.
+    title_ = QPixmap();
+    destroy();
 }
 
 void FrmSplash::paintEvent(QPaintEvent*) {

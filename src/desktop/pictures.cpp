@@ -7,9 +7,11 @@ namespace kodarashi {
 
 namespace {
 
+// The format named: otherwise the toolkit loads every image plugin it has to ask each one.
 QPixmap Load(std::string_view file) {
     return QPixmap(QStringLiteral(":/pictures/") + QString::fromLatin1(file.data(), static_cast<int>(file.size())) +
-                   QStringLiteral(".gif"));
+                       QStringLiteral(".gif"),
+                   "GIF");
 }
 
 }  // namespace

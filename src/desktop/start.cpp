@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QObject>
+#include <QPixmap>
 #include <QTimer>
 
 #include <memory>
@@ -18,6 +19,8 @@
 
 namespace kodarashi {
 namespace {
+
+#include "desktop/icon_xpm.h"  // icon_xpm, from assets/pictures/icon.xpm
 
 // Calls Begin once: on the turn after the window's first paint, or when the deadline passes.
 class BeginAfterFirstPaint final : public QObject {
@@ -57,7 +60,7 @@ void SetDefaultMessageRules() { QLoggingCategory::setFilterRules(QStringLiteral(
 void ConfigureApplication() {
     QApplication::setApplicationName(QStringLiteral("Kodarashi"));
     QApplication::setDesktopFileName(QStringLiteral("org.kodarashi.Kodarashi"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon/icon.xpm")));
+    QApplication::setWindowIcon(QIcon(QPixmap(icon_xpm)));
     // The title window's close box ends the run, but its own unloading on the click must not.
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutions();

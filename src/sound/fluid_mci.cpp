@@ -59,10 +59,9 @@ bool HasEnded(const FluidApi& fl, const Tune& tune) {
     return fl.fluid_player_get_status(tune.player) == FLUID_PLAYER_DONE;
 }
 
-// A soundfont in memory, read by FluidSynth through file callbacks that take its name.
-struct MemorySoundfont {
-    const char* data = nullptr;
-    std::size_t size = 0;
+// A tune's soundfont, read by FluidSynth through file callbacks that take its name.
+struct SubsetFile {
+    const SoundfontSubset* subset = nullptr;
 
     static constexpr std::string_view kPrefix = "kodarashi-soundfont:";
 
@@ -75,7 +74,7 @@ struct MemorySoundfont {
     }
 
     struct Handle {
-        const MemorySoundfont* file;
+        const SoundfontSubset* subset;
         fluid_long_long_t pos;
     };
     // Anything else is left to FluidSynth's own loader.
@@ -84,19 +83,20 @@ struct MemorySoundfont {
         unsigned long long serial = 0;
         void* file = nullptr;
         if (std::sscanf(name + kPrefix.size(), "%llu:%p", &serial, &file) != 2 || file == nullptr) return nullptr;
-        return new Handle{static_cast<const MemorySoundfont*>(file), 0};
+        return new Handle{static_cast<const SubsetFile*>(file)->subset, 0};
     }
     static int Read(void* to, fluid_long_long_t count, void* handle) {
         auto* h = static_cast<Handle*>(handle);
-        const auto size = static_cast<fluid_long_long_t>(h->file->size);
-        if (count < 0 || count > size - h->pos) return FLUID_FAILED;
-        std::memcpy(to, h->file->data + h->pos, static_cast<std::size_t>(count));
+        if (count < 0 || !h->subset->Read(static_cast<std::uint64_t>(h->pos), static_cast<std::size_t>(count),
+                                          static_cast<char*>(to))) {
+            return FLUID_FAILED;
+        }
         h->pos += count;
         return FLUID_OK;
     }
     static int Seek(void* handle, fluid_long_long_t offset, int origin) {
         auto* h = static_cast<Handle*>(handle);
-        const auto size = static_cast<fluid_long_long_t>(h->file->size);
+        const auto size = static_cast<fluid_long_long_t>(h->subset->size());
         const fluid_long_long_t base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? h->pos : size;
         if (offset < -base || offset > size - base) return FLUID_FAILED;
         h->pos = base + offset;
@@ -297,12 +297,14 @@ struct FluidMci::Impl {
 
     // false: there is no soundfont, and so no sound for the rest of the run.
     bool PrepareSoundfont() {
-        if (index) return true;
+        if (!soundfont.empty()) return true;
         for (const std::string& path : options.soundfonts) {
             if (Quitting()) return false;
             if (!IsRegularFile(path)) continue;
-            index = SoundfontIndex::Read(path);
-            if (index) return true;
+            if (SoundfontIndex::Read(path)) {
+                soundfont = path;
+                return true;
+            }
         }
         noSound = true;
         CloseDevice();
@@ -336,25 +338,29 @@ struct FluidMci::Impl {
         }
     }
 
-    // A synthesizer of its own for each tune, with only the soundfont's instruments that the
-    // tune selects: the tunes use a few of its programs, and a whole General MIDI soundfont
-    // costs some 10 MB of samples and zones.
+    // A synthesizer of its own for each tune, with only the soundfont's zones and samples that
+    // the tune's notes reach: the tunes play a few of its programs over a few octaves, and a
+    // whole General MIDI soundfont costs some 10 MB of samples and zones.
     fluid_synth_t* NewTuneSynth(const std::vector<unsigned char>& bytes) {
         fluid_synth_t* synth = fl->new_fluid_synth(settings);
         if (synth == nullptr) return nullptr;
-        std::optional<std::vector<char>> image;
-        std::string name = index->path();
-        MemorySoundfont memory;
-        if (options.trimSoundfont) {
-            image = index->Subset(TunePresets(bytes));
+        // The soundfont's headers are read afresh for each tune and let go before the synthesizer
+        // loads its samples; the subset is kept only while it loads them, into its own copy.
+        const std::optional<SoundfontSubset> subset = [&]() -> std::optional<SoundfontSubset> {
+            if (!options.trimSoundfont) return std::nullopt;
+            const std::optional<SoundfontIndex> index = SoundfontIndex::Read(soundfont);
+            return index ? index->Subset(TunePresets(bytes)) : std::nullopt;
+        }();
+        std::string name = soundfont;
+        SubsetFile file;
+        if (subset) {
             fluid_sfloader_t* loader = fl->new_fluid_defsfloader(settings);
-            if (image && loader != nullptr) {
-                fl->fluid_sfloader_set_callbacks(loader, &MemorySoundfont::Open, &MemorySoundfont::Read,
-                                                 &MemorySoundfont::Seek, &MemorySoundfont::Tell,
-                                                 &MemorySoundfont::Close);
+            if (loader != nullptr) {
+                fl->fluid_sfloader_set_callbacks(loader, &SubsetFile::Open, &SubsetFile::Read, &SubsetFile::Seek,
+                                                 &SubsetFile::Tell, &SubsetFile::Close);
                 fl->fluid_synth_add_sfloader(synth, loader);
-                memory = MemorySoundfont{image->data(), image->size()};
-                name = memory.Name(++soundfontLoads);
+                file.subset = &*subset;
+                name = file.Name(++soundfontLoads);
             }
         }
         if (fl->fluid_synth_sfload(synth, name.c_str(), 1) == FLUID_FAILED) {
@@ -528,7 +534,7 @@ struct FluidMci::Impl {
     const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    std::optional<SoundfontIndex> index;  // the soundfont in use
+    std::string soundfont;  // the one in use, once one has been found
     unsigned long long soundfontLoads = 0;
     std::vector<std::unique_ptr<Tune>> tunes;
 

@@ -48,8 +48,8 @@ struct FluidMciOptions {
     // true: the worker loads nothing (library, device, soundfont) until Begin(); commands sent
     // before it are answered as usual and handled once it has loaded.
     bool startOnBegin = false;
-    // false: every tune loads the whole soundfont instead of the instruments it selects (which
-    // sound the same; for comparing the two).
+    // false: every tune loads the whole soundfont instead of the zones and samples its notes
+    // reach (which sound the same; for comparing the two).
     bool trimSoundfont = true;
     // How the desktop's volume mixer lists the game's stream, in the sound server's property-list
     // syntax. The stream has no media role, so mixers remember its volume and mute under its
@@ -80,7 +80,7 @@ struct FluidMciOptions {
 //    good file answers kMciNoSoundOutput at once and the worker tries once, for
 //    that play, to open the output again; if it opens, the tune sounds.
 // Each sounding tune has a synthesizer of its own, holding only the soundfont's
-// instruments that the tune selects.
+// zones and samples that the tune's notes reach.
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.
 // FluidSynth itself is loaded by the worker (see fluid_api.h).
 //

@@ -3,10 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <tuple>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kodarashi {
 namespace {
@@ -41,6 +45,7 @@ struct ChannelUse {
     When firstNote = kNever;
     When firstProgram = kNever;
     std::set<SoundfontPreset> selected;
+    std::set<SoundfontNote> notes;
 };
 
 void ScanTrack(std::span<const unsigned char> track, std::size_t trackIndex, std::array<ChannelUse, 16>& channels) {
@@ -84,7 +89,10 @@ void ScanTrack(std::span<const unsigned char> track, std::size_t trackIndex, std
             case 0xd0: break;
             case 0x90: {
                 const unsigned char velocity = in.Byte();
-                if (velocity != 0) use.firstNote = std::min(use.firstNote, when);
+                if (velocity != 0) {
+                    use.firstNote = std::min(use.firstNote, when);
+                    use.notes.insert({first & 0x7f, velocity & 0x7f});
+                }
                 break;
             }
             case 0xb0: {
@@ -104,6 +112,8 @@ std::uint32_t Be32(const unsigned char* p) {
 // --- the soundfont ---
 
 constexpr std::size_t kPhdr = 38, kBag = 4, kMod = 10, kGen = 4, kInst = 22, kShdr = 46;
+constexpr std::uint16_t kGenKeyRange = 43;
+constexpr std::uint16_t kGenVelRange = 44;
 constexpr std::uint16_t kGenInstrument = 41;
 constexpr std::uint16_t kGenSampleId = 53;
 // The zero data points the format asks after every sample.
@@ -157,15 +167,31 @@ bool RangesHold(const std::vector<char>& list, std::size_t record, std::size_t f
     return true;
 }
 
-bool ReadAt(std::ifstream& file, std::uint64_t at, std::size_t size, char* to) {
-    file.seekg(static_cast<std::streamoff>(at));
-    file.read(to, static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(file.gcount()) == size;
+// Plain reads at offsets: the soundfont is read in a few large pieces, which need no stream
+// buffer, and the C++ stream library's code and locale tables then stay out of memory.
+bool ReadAt(int fd, std::uint64_t at, std::size_t size, char* to) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t got = ::pread(fd, to + done, size - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
 }
+
+struct Fd {
+    int fd;
+    explicit Fd(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 }  // namespace
 
-std::set<SoundfontPreset> TunePresets(std::span<const unsigned char> midi) {
+TuneNotes TunePresets(std::span<const unsigned char> midi) {
     std::array<ChannelUse, 16> channels;
     std::size_t tracks = 0;
     std::size_t pos = 14;  // after MThd
@@ -177,29 +203,31 @@ std::set<SoundfontPreset> TunePresets(std::span<const unsigned char> midi) {
         if (track) ScanTrack(midi.subspan(pos, length), tracks++, channels);
         pos += length;
     }
-    std::set<SoundfontPreset> presets;
+    TuneNotes presets;
     for (int channel = 0; channel < 16; ++channel) {
         const ChannelUse& use = channels[static_cast<std::size_t>(channel)];
         if (use.firstNote == kNever) continue;
         const bool percussion = channel == kPercussionChannel;
+        auto add = [&](const SoundfontPreset& preset) { presets[preset].insert(use.notes.begin(), use.notes.end()); };
         for (const SoundfontPreset& preset : use.selected) {
-            presets.insert(preset);
+            add(preset);
             // Where the synthesizer looks when the bank lacks the program.
-            presets.insert(percussion ? SoundfontPreset{kPercussionBank, 0} : SoundfontPreset{0, preset.program});
+            add(percussion ? SoundfontPreset{kPercussionBank, 0} : SoundfontPreset{0, preset.program});
         }
-        if (use.firstNote < use.firstProgram) presets.insert({percussion ? kPercussionBank : 0, 0});
+        if (use.firstNote < use.firstProgram) add({percussion ? kPercussionBank : 0, 0});
     }
     return presets;
 }
 
 std::optional<SoundfontIndex> SoundfontIndex::Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
+    const Fd opened(path);
+    const int file = opened.fd;
+    struct stat st {};
+    if (file < 0 || ::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::vector<char> head(12);
     if (!ReadAt(file, 0, 12, head.data())) return std::nullopt;
     if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "sfbk", 4) != 0) return std::nullopt;
-    file.seekg(0, std::ios::end);
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(file.tellg());
+    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
     const std::uint64_t end = std::min<std::uint64_t>(fileSize, 8 + std::uint64_t{Le32(head, 4)});
 
     SoundfontIndex index;
@@ -288,33 +316,116 @@ std::optional<SoundfontIndex> SoundfontIndex::Read(const std::string& path) {
     return index;
 }
 
-std::optional<std::vector<char>> SoundfontIndex::Subset(const std::set<SoundfontPreset>& wanted) const {
+SoundfontSubset::SoundfontSubset(SoundfontSubset&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      held_(std::move(other.held_)),
+      pieces_(std::move(other.pieces_)) {}
+
+SoundfontSubset::~SoundfontSubset() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void SoundfontSubset::Hold(const std::vector<char>& bytes) {
+    if (bytes.empty()) return;
+    if (pieces_.empty() || pieces_.back().inFile) {
+        pieces_.push_back(Piece{size_, 0, held_.size(), 0, false});
+    }
+    held_.insert(held_.end(), bytes.begin(), bytes.end());
+    pieces_.back().size += bytes.size();
+    size_ += bytes.size();
+}
+
+void SoundfontSubset::FromFile(std::uint64_t from, std::uint64_t size, std::uint64_t present) {
+    if (size == 0) return;
+    pieces_.push_back(Piece{size_, size, from, std::min(present, size), true});
+    size_ += size;
+}
+
+bool SoundfontSubset::Read(std::uint64_t at, std::size_t count, char* to) const {
+    if (at > size_ || count > size_ - at) return false;
+    // The first piece that ends after `at`.
+    auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), at,
+                                  [](std::uint64_t pos, const Piece& p) { return pos < p.at + p.size; });
+    while (count > 0 && piece != pieces_.end()) {
+        const std::uint64_t offset = at - piece->at;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, piece->size - offset));
+        if (!piece->inFile) {
+            std::memcpy(to, held_.data() + piece->from + offset, n);
+        } else {
+            const std::size_t fromFile =
+                offset < piece->present ? static_cast<std::size_t>(std::min<std::uint64_t>(n, piece->present - offset)) : 0;
+            if (!ReadAt(fd_, piece->from + offset, fromFile, to)) return false;
+            std::memset(to + fromFile, 0, n - fromFile);
+        }
+        to += n;
+        at += n;
+        count -= n;
+        ++piece;
+    }
+    return count == 0;
+}
+
+std::optional<SoundfontSubset> SoundfontIndex::Subset(const TuneNotes& wanted) const {
     const std::size_t presets = Count(phdr_, kPhdr) - 1, instruments = Count(inst_, kInst) - 1,
                       samples = Count(shdr_, kShdr) - 1;
     std::vector<char> phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
 
-    // Presets, and the instruments their zones name.
-    std::set<std::size_t> keptInstruments;
-    std::vector<std::size_t> keptPresets;
+    // The zones of the headers `notes` names that sound for some of their notes, and the notes
+    // that reach each item below (an instrument, a sample); a zone that names none is a global
+    // zone, whose settings apply to every zone kept.
+    struct Reach {
+        std::set<std::size_t> bags;
+        std::map<std::size_t, std::set<SoundfontNote>> below;
+    };
+    auto zonesSounding = [](const std::map<std::size_t, std::set<SoundfontNote>>& notes, const std::vector<char>& headers,
+                            std::size_t record, std::size_t bagField, const std::vector<char>& bags,
+                            const std::vector<char>& gens, std::uint16_t link) {
+        Reach reach;
+        for (const auto& [h, played] : notes) {
+            for (std::size_t b = Le16(headers, h * record + bagField); b < Le16(headers, (h + 1) * record + bagField);
+                 ++b) {
+                std::optional<std::size_t> target;
+                int keyLo = 0, keyHi = 127, velLo = 0, velHi = 127;
+                for (std::size_t g = Le16(bags, b * kBag); g < Le16(bags, (b + 1) * kBag); ++g) {
+                    const std::uint16_t oper = Le16(gens, g * kGen);
+                    const auto lo = static_cast<unsigned char>(gens[g * kGen + 2]);
+                    const auto hi = static_cast<unsigned char>(gens[g * kGen + 3]);
+                    if (oper == link) target = Le16(gens, g * kGen + 2);
+                    if (oper == kGenKeyRange) keyLo = lo, keyHi = hi;
+                    if (oper == kGenVelRange) velLo = lo, velHi = hi;
+                }
+                if (!target) {
+                    reach.bags.insert(b);
+                    continue;
+                }
+                std::set<SoundfontNote> answered;
+                for (const SoundfontNote& note : played) {
+                    if (note.key >= keyLo && note.key <= keyHi && note.velocity >= velLo && note.velocity <= velHi) {
+                        answered.insert(note);
+                    }
+                }
+                if (answered.empty()) continue;
+                reach.bags.insert(b);
+                reach.below[*target].insert(answered.begin(), answered.end());
+            }
+        }
+        return reach;
+    };
+
+    // Presets and their notes; a soundfont naming one preset twice plays the first.
+    std::map<std::size_t, std::set<SoundfontNote>> presetNotes;
+    std::set<SoundfontPreset> found;
     for (std::size_t p = 0; p < presets; ++p) {
         const SoundfontPreset id{Le16(phdr_, p * kPhdr + 22), Le16(phdr_, p * kPhdr + 20)};
-        if (wanted.count(id) == 0) continue;
-        keptPresets.push_back(p);
-        for (std::size_t b = Le16(phdr_, p * kPhdr + 24); b < Le16(phdr_, (p + 1) * kPhdr + 24); ++b) {
-            for (std::size_t g = Le16(pbag_, b * kBag); g < Le16(pbag_, (b + 1) * kBag); ++g) {
-                if (Le16(pgen_, g * kGen) == kGenInstrument) keptInstruments.insert(Le16(pgen_, g * kGen + 2));
-            }
-        }
+        const auto notes = wanted.find(id);
+        if (notes != wanted.end() && found.insert(id).second) presetNotes.emplace(p, notes->second);
     }
-    // Instruments, and the samples their zones name, with the other half of each stereo pair.
+    const Reach presetReach = zonesSounding(presetNotes, phdr_, kPhdr, 24, pbag_, pgen_, kGenInstrument);
+    const Reach instReach = zonesSounding(presetReach.below, inst_, kInst, 20, ibag_, igen_, kGenSampleId);
+    // The samples, with the other half of each stereo pair.
     std::set<std::size_t> keptSamples;
-    for (std::size_t i : keptInstruments) {
-        for (std::size_t b = Le16(inst_, i * kInst + 20); b < Le16(inst_, (i + 1) * kInst + 20); ++b) {
-            for (std::size_t g = Le16(ibag_, b * kBag); g < Le16(ibag_, (b + 1) * kBag); ++g) {
-                if (Le16(igen_, g * kGen) == kGenSampleId) keptSamples.insert(Le16(igen_, g * kGen + 2));
-            }
-        }
-    }
+    for (const auto& [s, notes] : instReach.below) keptSamples.insert(s);
     for (std::vector<std::size_t> pending(keptSamples.begin(), keptSamples.end()); !pending.empty();) {
         const std::size_t s = pending.back();
         pending.pop_back();
@@ -324,15 +435,16 @@ std::optional<std::vector<char>> SoundfontIndex::Subset(const std::set<Soundfont
     }
 
     std::map<std::size_t, std::size_t> newInstrument, newSample;
-    for (std::size_t i : keptInstruments) newInstrument.emplace(i, newInstrument.size());
+    for (const auto& [i, notes] : presetReach.below) newInstrument.emplace(i, newInstrument.size());
     for (std::size_t s : keptSamples) newSample.emplace(s, newSample.size());
 
     // A list of zones with their generators and modulators, renumbered.
     auto copyZones = [](const std::vector<char>& bags, const std::vector<char>& gens, const std::vector<char>& mods,
-                        std::size_t firstBag, std::size_t endBag, std::uint16_t link,
-                        const std::map<std::size_t, std::size_t>& renumber, std::vector<char>& outBags,
-                        std::vector<char>& outGens, std::vector<char>& outMods) {
+                        std::size_t firstBag, std::size_t endBag, const std::set<std::size_t>& kept,
+                        std::uint16_t link, const std::map<std::size_t, std::size_t>& renumber,
+                        std::vector<char>& outBags, std::vector<char>& outGens, std::vector<char>& outMods) {
         for (std::size_t b = firstBag; b < endBag; ++b) {
+            if (kept.count(b) == 0) continue;
             const std::size_t bag = outBags.size();
             Append(outBags, bags, kBag, b);
             Put16(outBags, bag, static_cast<std::uint32_t>(Count(outGens, kGen)));
@@ -360,53 +472,42 @@ std::optional<std::vector<char>> SoundfontIndex::Subset(const std::set<Soundfont
         Append(outMods, oldMods, kMod, Count(oldMods, kMod) - 1);
     };
 
-    for (std::size_t p : keptPresets) {
+    for (const auto& [p, notes] : presetNotes) {
         const std::size_t at = phdr.size();
         Append(phdr, phdr_, kPhdr, p);
         Put16(phdr, at + 24, static_cast<std::uint32_t>(Count(pbag, kBag)));
-        copyZones(pbag_, pgen_, pmod_, Le16(phdr_, p * kPhdr + 24), Le16(phdr_, (p + 1) * kPhdr + 24), kGenInstrument,
-                  newInstrument, pbag, pgen, pmod);
+        copyZones(pbag_, pgen_, pmod_, Le16(phdr_, p * kPhdr + 24), Le16(phdr_, (p + 1) * kPhdr + 24),
+                  presetReach.bags, kGenInstrument, newInstrument, pbag, pgen, pmod);
     }
     Append(phdr, phdr_, kPhdr, presets);
     Put16(phdr, phdr.size() - kPhdr + 24, static_cast<std::uint32_t>(Count(pbag, kBag)));
     closeLists(pbag, pgen, pmod, pbag_, pgen_, pmod_, pgen, pmod);
 
-    for (std::size_t i : keptInstruments) {
+    for (const auto& [i, notes] : presetReach.below) {
         const std::size_t at = inst.size();
         Append(inst, inst_, kInst, i);
         Put16(inst, at + 20, static_cast<std::uint32_t>(Count(ibag, kBag)));
-        copyZones(ibag_, igen_, imod_, Le16(inst_, i * kInst + 20), Le16(inst_, (i + 1) * kInst + 20), kGenSampleId,
-                  newSample, ibag, igen, imod);
+        copyZones(ibag_, igen_, imod_, Le16(inst_, i * kInst + 20), Le16(inst_, (i + 1) * kInst + 20), instReach.bags,
+                  kGenSampleId, newSample, ibag, igen, imod);
     }
     Append(inst, inst_, kInst, instruments);
     Put16(inst, inst.size() - kInst + 20, static_cast<std::uint32_t>(Count(ibag, kBag)));
     closeLists(ibag, igen, imod, ibag_, igen_, imod_, igen, imod);
 
-    // The samples' data, each followed by what follows it in the file.
-    std::ifstream file(path_, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::vector<char> words, extraBits;
-    std::size_t totalWords = 0;
-    for (std::size_t s : keptSamples)
-        totalWords += Le32(shdr_, s * kShdr + 24) - Le32(shdr_, s * kShdr + 20) + kSampleGuard;
-    words.reserve(totalWords * 2);
-    if (hasExtraBits) extraBits.reserve(totalWords);
+    // Each sample is followed by what follows it in the file; only their headers are made here.
+    struct Run {
+        std::uint32_t start, span, present;
+    };
+    std::vector<Run> runs;
+    std::uint64_t totalWords = 0;
     for (std::size_t s : keptSamples) {
         const std::size_t at = shdr.size();
         Append(shdr, shdr_, kShdr, s);
         const std::uint32_t start = Le32(shdr_, s * kShdr + 20), stop = Le32(shdr_, s * kShdr + 24);
-        const std::uint32_t from = static_cast<std::uint32_t>(words.size() / 2);
+        const auto from = static_cast<std::uint32_t>(totalWords);
         const std::uint32_t span = stop - start + kSampleGuard;
-        const std::uint32_t present = std::min(span, sampleWords - start);
-        words.resize(words.size() + std::size_t{span} * 2);
-        if (!ReadAt(file, samplesAt + std::uint64_t{start} * 2, std::size_t{present} * 2,
-                    words.data() + std::size_t{from} * 2)) {
-            return std::nullopt;
-        }
-        if (hasExtraBits) {
-            extraBits.resize(extraBits.size() + span);
-            if (!ReadAt(file, extraBitsAt + start, present, extraBits.data() + from)) return std::nullopt;
-        }
+        runs.push_back({start, span, std::min(span, sampleWords - start)});
+        totalWords += span;
         // Every position moves by the same amount, loop points outside the sample included.
         const std::uint32_t shift = from - start;
         for (std::size_t field : {20u, 24u, 28u, 32u}) Put32(shdr, at + field, Le32(shdr_, s * kShdr + field) + shift);
@@ -415,8 +516,10 @@ std::optional<std::vector<char>> SoundfontIndex::Subset(const std::set<Soundfont
     }
     Append(shdr, shdr_, kShdr, samples);
 
-    const std::vector<char> sdta =
-        hasExtraBits ? List("sdta", {{"smpl", &words}, {"sm24", &extraBits}}) : List("sdta", {{"smpl", &words}});
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    SoundfontSubset subset(fd);
+
     const std::vector<char> pdta = List("pdta", {{"phdr", &phdr},
                                                  {"pbag", &pbag},
                                                  {"pmod", &pmod},
@@ -428,13 +531,36 @@ std::optional<std::vector<char>> SoundfontIndex::Subset(const std::set<Soundfont
                                                  {"shdr", &shdr}});
     std::vector<char> info(info_);
     info.insert(info.begin(), {'I', 'N', 'F', 'O'});
-    std::vector<char> body{'s', 'f', 'b', 'k'};
-    AppendChunk(body, "LIST", info);
-    AppendChunk(body, "LIST", sdta);
-    AppendChunk(body, "LIST", pdta);
-    std::vector<char> out;
-    AppendChunk(out, "RIFF", body);
-    return out;
+    std::vector<char> infoList;
+    AppendChunk(infoList, "LIST", info);
+    const std::uint64_t wordBytes = totalWords * 2, extraBytes = hasExtraBits ? totalWords : 0;
+    const std::uint64_t sdtaSize = 4 + 8 + wordBytes + (hasExtraBits ? 8 + extraBytes + (extraBytes & 1) : 0);
+    const std::uint64_t riffSize = 4 + infoList.size() + 8 + sdtaSize + pdta.size() + 8;
+
+    // The headers as AppendChunk writes them, up to each chunk's data.
+    auto header = [](const char* id, std::uint64_t size, const char* kind = nullptr) {
+        std::vector<char> bytes(kind != nullptr ? 12 : 8);
+        std::memcpy(bytes.data(), id, 4);
+        Put32(bytes, 4, static_cast<std::uint32_t>(size));
+        if (kind != nullptr) std::memcpy(bytes.data() + 8, kind, 4);
+        return bytes;
+    };
+    subset.Hold(header("RIFF", riffSize, "sfbk"));
+    subset.Hold(infoList);
+    subset.Hold(header("LIST", sdtaSize, "sdta"));
+    subset.Hold(header("smpl", wordBytes));
+    for (const Run& run : runs) {
+        subset.FromFile(samplesAt + std::uint64_t{run.start} * 2, std::uint64_t{run.span} * 2,
+                        std::uint64_t{run.present} * 2);
+    }
+    if (hasExtraBits) {
+        subset.Hold(header("sm24", extraBytes));
+        for (const Run& run : runs) subset.FromFile(extraBitsAt + run.start, run.span, run.present);
+        if (extraBytes & 1) subset.Hold({0});
+    }
+    subset.Hold(header("LIST", pdta.size()));
+    subset.Hold(pdta);
+    return subset;
 }
 
 }  // namespace kodarashi

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -18,11 +20,56 @@ struct SoundfontPreset {
     auto operator<=>(const SoundfontPreset&) const = default;
 };
 
+struct SoundfontNote {
+    int key = 0;
+    int velocity = 0;
+
+    auto operator<=>(const SoundfontNote&) const = default;
+};
+
+using TuneNotes = std::map<SoundfontPreset, std::set<SoundfontNote>>;
+
 // Every preset a synthesizer may select while it plays the tune (a checked Standard MIDI
 // File): each program change on a channel that sounds notes, with the bank the synthesizer
 // falls back to when that one is missing, and the defaults of a channel that sounds before
-// its first program change. Channel 10 plays percussion kits.
-std::set<SoundfontPreset> TunePresets(std::span<const unsigned char> midi);
+// its first program change. Channel 10 plays percussion kits. With each preset go the notes
+// (key and velocity) it may be asked to play: every note its channels sound.
+TuneNotes TunePresets(std::span<const unsigned char> midi);
+
+// A soundfont cut from another one, read through Read() as a file would be. Only its headers
+// are held in memory; its sample data is read from the other file as it is asked for, so that
+// a synthesizer loading it holds the only copy.
+class SoundfontSubset {
+public:
+    SoundfontSubset(SoundfontSubset&& other) noexcept;
+    SoundfontSubset& operator=(SoundfontSubset&&) = delete;
+    SoundfontSubset(const SoundfontSubset&) = delete;
+    ~SoundfontSubset();
+
+    std::uint64_t size() const { return size_; }
+    // Copies `count` bytes from `at` to `to`. false: they run past the end, or the file could
+    // not be read.
+    bool Read(std::uint64_t at, std::size_t count, char* to) const;
+
+private:
+    friend class SoundfontIndex;
+    explicit SoundfontSubset(int fd) : fd_(fd) {}
+    void Hold(const std::vector<char>& bytes);
+    // `size` bytes of which the first `present` are the file's from `from`, the rest zero.
+    void FromFile(std::uint64_t from, std::uint64_t size, std::uint64_t present);
+
+    struct Piece {
+        std::uint64_t at = 0;    // where it lies in the subset
+        std::uint64_t size = 0;
+        std::uint64_t from = 0;  // in held_, or in the file
+        std::uint64_t present = 0;  // bytes there are to read from the file; the rest are zero
+        bool inFile = false;
+    };
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+    std::vector<char> held_;
+    std::vector<Piece> pieces_;
+};
 
 // The table of contents of a SoundFont 2 file: its preset, instrument and sample headers,
 // and where its sample data lies. Reading it reads no sample data.
@@ -31,12 +78,13 @@ public:
     // nullopt: not a soundfont, or one whose headers do not hold together.
     static std::optional<SoundfontIndex> Read(const std::string& path);
 
-    // A whole soundfont of the wanted presets that exist here: their zones, instruments and
-    // samples as in the file, in the same order, each sample with the 46 data points that
-    // follow it in the file, so a synthesizer that reads past a sample's end meets the same
-    // data. A synthesizer plays a tune with it exactly as with the whole file. nullopt: the
-    // file can no longer be read.
-    std::optional<std::vector<char>> Subset(const std::set<SoundfontPreset>& wanted) const;
+    // A whole soundfont of the wanted presets that exist here, with those of their zones and
+    // their instruments' zones that answer to one of the preset's notes (and the global zones),
+    // and the samples those name: all as in the file, in the same order, each sample with the 46
+    // data points that follow it in the file, so a synthesizer that reads past a sample's end
+    // meets the same data. A synthesizer plays those notes with it exactly as with the whole
+    // file. nullopt: the file can no longer be opened.
+    std::optional<SoundfontSubset> Subset(const TuneNotes& wanted) const;
 
     const std::string& path() const { return path_; }
 

@@ -145,7 +145,8 @@ protected:
     }
 
     // The first `seconds` of a tune, or of one channel of it (0-based), rendered offline.
-    Render Play(const std::string& name, double seconds, std::optional<int> channel = std::nullopt) {
+    Render Play(const std::string& name, double seconds, std::optional<int> channel = std::nullopt,
+                bool trimSoundfont = true) {
         std::filesystem::path path = Tune(name);
         if (channel) {
             Bytes file = ReadFile(path);
@@ -155,6 +156,7 @@ protected:
         FluidMciOptions options;
         options.audioOutput = false;
         options.soundfonts = {kSoundfont};
+        options.trimSoundfont = trimSoundfont;
         FluidMci mci(options);
         const std::uint32_t code = mci.SendString("play " + path.string());
         mci.WaitIdle();
@@ -183,6 +185,20 @@ TEST_F(TuneLevels, FourTunesAlikeInLoudnessAndNoneClips) {
         quietest = std::min(quietest, db);
     }
     EXPECT_LE(loudest - quietest, 3.0) << "RMS over each tune's length, dBFS: " << quietest << " to " << loudest;
+}
+
+// Each tune's synthesizer holds only the zones and samples its notes reach; from the first note
+// to the last one's release it must sound exactly as with the whole soundfont.
+TEST_F(TuneLevels, EveryTuneSoundsTheSameWithOnlyWhatItsNotesReach) {
+    for (const char* name : {"kungfu.mid", "uyworld.mid", "lnbintro.mid", "haruumi1.mid"}) {
+        SCOPED_TRACE(name);
+        Bytes file = ReadFile(Tune(name));
+        const double seconds = Walk(file) + 3.0;
+        const Render trimmed = Play(name, seconds);
+        const Render whole = Play(name, seconds, std::nullopt, false);
+        EXPECT_GT(trimmed.Db(0.0, seconds), -40.0) << "the tune is heard at all";
+        EXPECT_TRUE(trimmed.left == whole.left && trimmed.right == whole.right);
+    }
 }
 
 TEST_F(TuneLevels, AccompanyingLinesAreHeardAgainstTheMelody) {

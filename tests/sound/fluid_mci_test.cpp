@@ -192,23 +192,29 @@ std::vector<std::uint8_t> OneTrack(std::vector<std::uint8_t> events) {
     return file;
 }
 
-TEST(TunePresetsTest, NamesEveryPresetTheSynthesizerMaySelectForANote) {
+TEST(TunePresetsTest, NamesEveryPresetTheSynthesizerMaySelectForANoteWithItsChannelsNotes) {
     struct Case {
         const char* label;
         std::vector<std::uint8_t> events;
-        std::set<SoundfontPreset> expected;
+        TuneNotes expected;
     };
+    const std::set<SoundfontNote> c4{{60, 100}};
+    const std::set<SoundfontNote> kick{{36, 100}};
     const std::vector<Case> cases{
-        {"a program, then its notes", {0, 0xc0, 48, 0, 0x90, 60, 100}, {{0, 48}}},
-        {"running status", {0, 0xc0, 48, 0, 0x90, 60, 100, 10, 62, 100}, {{0, 48}}},
-        {"notes before any program", {0, 0x91, 60, 100, 10, 0xc1, 5}, {{0, 0}, {0, 5}}},
-        {"a bank, with bank 0 as its fallback", {0, 0xb0, 0, 8, 0, 0xc0, 5, 0, 0x90, 60, 100}, {{8, 5}, {0, 5}}},
-        {"percussion, default kit", {0, 0x99, 36, 100}, {{128, 0}}},
-        {"percussion, a chosen kit and the standard one", {0, 0xc9, 25, 0, 0x99, 36, 100}, {{128, 25}, {128, 0}}},
+        {"a program, then its notes", {0, 0xc0, 48, 0, 0x90, 60, 100}, {{{0, 48}, c4}}},
+        {"running status", {0, 0xc0, 48, 0, 0x90, 60, 100, 10, 62, 90}, {{{0, 48}, {{60, 100}, {62, 90}}}}},
+        {"notes before any program", {0, 0x91, 60, 100, 10, 0xc1, 5}, {{{0, 0}, c4}, {{0, 5}, c4}}},
+        {"a bank, with bank 0 as its fallback", {0, 0xb0, 0, 8, 0, 0xc0, 5, 0, 0x90, 60, 100},
+         {{{8, 5}, c4}, {{0, 5}, c4}}},
+        {"percussion, default kit", {0, 0x99, 36, 100}, {{{128, 0}, kick}}},
+        {"percussion, a chosen kit and the standard one", {0, 0xc9, 25, 0, 0x99, 36, 100},
+         {{{128, 25}, kick}, {{128, 0}, kick}}},
+        {"each channel's presets with that channel's notes", {0, 0xc0, 48, 0, 0xc1, 5, 0, 0x90, 60, 100, 0, 0x91, 40, 70},
+         {{{0, 48}, c4}, {{0, 5}, {{40, 70}}}}},
         {"a program on a channel that never sounds", {0, 0xc2, 30, 0, 0x92, 60, 0}, {}},
         {"meta and system exclusive events skipped", {0, 0xff, 0x03, 2, 'a', 'b', 0, 0xf0, 2, 0x7e, 0xf7, 0, 0xc0, 48,
                                                       0, 0x90, 60, 100},
-         {{0, 48}}},
+         {{{0, 48}, c4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
