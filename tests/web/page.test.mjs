@@ -149,7 +149,7 @@ function scrollCell(map) {
     throw new Error("no scroll on the map");
 }
 
-// The view as the specification paints it from the map, composed by the test from the site's
+// The view as the rules paint it from the map, composed by the test from the site's
 // pictures; compared with the page's canvas pixel for pixel.
 async function viewMatchesMap(page) {
     const s = await state(page);
