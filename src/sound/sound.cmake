@@ -14,8 +14,7 @@ endif()
 set(KODARASHI_FLUIDSYNTH_SONAME ${CMAKE_MATCH_1})
 
 add_library(kodarashi_sound STATIC
-    ${PROJECT_SOURCE_DIR}/src/sound/command_text.cpp
-    ${PROJECT_SOURCE_DIR}/src/sound/midi_file_check.cpp
+    ${KODARASHI_SOUND_STD_SOURCES}
     ${PROJECT_SOURCE_DIR}/src/sound/soundfont_subset.cpp
     ${PROJECT_SOURCE_DIR}/src/sound/fluid_api.cpp
     ${PROJECT_SOURCE_DIR}/src/sound/fluid_mci.cpp

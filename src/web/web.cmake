@@ -8,8 +8,7 @@ enable_testing()
 
 # The media layer's std-only half, the same parser and file check as the desktop's.
 add_library(kodarashi_web_sound STATIC
-  ${PROJECT_SOURCE_DIR}/src/sound/command_text.cpp
-  ${PROJECT_SOURCE_DIR}/src/sound/midi_file_check.cpp
+  ${KODARASHI_SOUND_STD_SOURCES}
   ${PROJECT_SOURCE_DIR}/src/web/tune_shelf.cpp
   ${PROJECT_SOURCE_DIR}/src/web/web_mci.cpp
   ${PROJECT_SOURCE_DIR}/src/web/web_random.cpp
@@ -44,16 +43,7 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 add_executable(core_test_wasm
-  ${PROJECT_SOURCE_DIR}/tests/game/commands_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/play/countdown_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/play/keys_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/play/talk_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/play/view_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/play/village_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/play/new_game_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/world/map_rows_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/world/random_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/world/scroll_place_test.cpp
+  ${KODARASHI_CORE_TESTS}
   ${PROJECT_SOURCE_DIR}/tests/web/tune_shelf_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/web/web_mci_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/web/web_random_test.cpp
