@@ -171,12 +171,15 @@ struct FluidMci::Impl {
         std::fill(right.begin(), right.end(), 0.0f);
         if (deviceOpen.load()) return;  // the audio thread owns the timeline then
         float* out[2] = {left.data(), right.data()};
+        // One lock for the whole render: the worker retires a tune whose player has ended, and
+        // between two slices it would cut off the tail of its last notes in one render and not
+        // in another.
+        std::lock_guard lock(mixMutex);
         // fluid_synth_process takes an int count; render in slices.
         constexpr std::size_t kSlice = 1 << 16;
         for (std::size_t done = 0; done < frames; done += kSlice) {
             const int n = static_cast<int>(std::min(kSlice, frames - done));
-            float* slice[2] = {out[0] + done, out[1] + done};
-            Mix(this, n, 0, nullptr, 2, slice);
+            MixLocked(n, out[0] + done, out[1] + done);
         }
     }
 
@@ -188,11 +191,16 @@ struct FluidMci::Impl {
         auto* self = static_cast<Impl*>(data);
         self->lastMix.store(Now(), std::memory_order_relaxed);
         if (nout < 2 || len <= 0) return FLUID_OK;
-        float* dry[2] = {out[0], out[1]};
-        float* effects[4] = {out[0], out[1], out[0], out[1]};
         std::lock_guard lock(self->mixMutex);
-        for (fluid_synth_t* synth : self->mixing) self->fl->fluid_synth_process(synth, len, 4, effects, 2, dry);
+        self->MixLocked(len, out[0], out[1]);
         return FLUID_OK;
+    }
+
+    // With mixMutex held.
+    void MixLocked(int len, float* left, float* right) {
+        float* dry[2] = {left, right};
+        float* effects[4] = {left, right, left, right};
+        for (fluid_synth_t* synth : mixing) fl->fluid_synth_process(synth, len, 4, effects, 2, dry);
     }
 
     // --- worker thread ---
