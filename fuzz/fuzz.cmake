@@ -1,16 +1,6 @@
-# The media-command fuzzer (only with KODARASHI_FUZZ, under clang: fuzz/run) and the replay of its kept inputs.
+# The media-command fuzzer (only with KODARASHI_FUZZ, under clang: fuzz/run); tests/ replays its kept inputs.
 
 option(KODARASHI_FUZZ "Build the libFuzzer target mci_fuzz (clang; fuzz/run sets the instrumentation flags)" OFF)
-
-# Every kept input stays a test in the ordinary and the sanitizer builds.
-add_executable(mci_fuzz_replay_test
-    ${PROJECT_SOURCE_DIR}/tests/sound/mci_fuzz_replay_test.cpp
-    ${PROJECT_SOURCE_DIR}/fuzz/mci_fuzz_entry.cpp
-)
-target_include_directories(mci_fuzz_replay_test PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(mci_fuzz_replay_test PRIVATE kodarashi_sound GTest::gtest_main)
-target_compile_definitions(mci_fuzz_replay_test PRIVATE KODARASHI_FUZZ_DIR="${PROJECT_SOURCE_DIR}/fuzz")
-gtest_discover_tests(mci_fuzz_replay_test DISCOVERY_MODE PRE_TEST)
 
 if(KODARASHI_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

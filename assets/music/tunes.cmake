@@ -1,4 +1,4 @@
-# Builds the four game tunes from ABC into MIDI beside the executable, installs them, and adds their test.
+# Builds the four game tunes from ABC into MIDI beside the executable and installs them.
 #
 # This file does two jobs. Included from the top-level CMakeLists it sets up the
 # build; run as `cmake -P tunes.cmake` it is the quiet wrapper around abc2midi
@@ -67,25 +67,3 @@ add_custom_target(kodarashi_tunes ALL DEPENDS ${_kodarashi_tune_files})
 add_dependencies(kodarashi kodarashi_tunes)
 
 install(FILES ${_kodarashi_tune_files} DESTINATION "${KODARASHI_INSTALL_LIBDIR}")
-
-if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
-  include(GoogleTest)
-  add_executable(tunes_test "${CMAKE_CURRENT_LIST_DIR}/../../tests/assets/tunes_test.cpp")
-  target_compile_features(tunes_test PRIVATE cxx_std_20)
-  target_compile_definitions(tunes_test PRIVATE "KODARASHI_TUNES_DIR=\"${KODARASHI_TUNES_DIR}\"")
-  target_link_libraries(tunes_test PRIVATE GTest::gtest_main)
-  # The test reads the built tunes, so building it must build them first.
-  add_dependencies(tunes_test kodarashi_tunes)
-  gtest_discover_tests(tunes_test DISCOVERY_MODE PRE_TEST)
-
-  # Renders the built tunes offline and measures their levels.
-  add_executable(tune_levels_test
-    "${CMAKE_CURRENT_LIST_DIR}/../../tests/assets/tune_levels_test.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/../../tests/sound/midi_fixture.cpp")
-  target_include_directories(tune_levels_test PRIVATE "${CMAKE_CURRENT_LIST_DIR}/../../tests")
-  target_compile_options(tune_levels_test PRIVATE -Wall -Wextra)
-  target_compile_definitions(tune_levels_test PRIVATE "KODARASHI_TUNES_DIR=\"${KODARASHI_TUNES_DIR}\"")
-  target_link_libraries(tune_levels_test PRIVATE kodarashi_sound GTest::gtest_main)
-  add_dependencies(tune_levels_test kodarashi_tunes)
-  gtest_discover_tests(tune_levels_test DISCOVERY_MODE PRE_TEST)
-endif()

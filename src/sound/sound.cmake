@@ -1,4 +1,4 @@
-# The media layer (kodarashi_sound): its command parser, MIDI file check and FluidSynth engine, with their tests and benchmark.
+# The media layer (kodarashi_sound): its command parser, MIDI file check and FluidSynth engine.
 
 pkg_check_modules(KODARASHI_FLUIDSYNTH REQUIRED fluidsynth)
 
@@ -26,24 +26,3 @@ target_include_directories(kodarashi_sound SYSTEM PRIVATE ${KODARASHI_FLUIDSYNTH
 target_compile_definitions(kodarashi_sound PUBLIC KODARASHI_FLUIDSYNTH_SONAME="${KODARASHI_FLUIDSYNTH_SONAME}")
 target_include_directories(kodarashi_sound PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(kodarashi_sound PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
-
-add_executable(fluid_mci_test
-    ${PROJECT_SOURCE_DIR}/tests/sound/fluid_mci_test.cpp
-    ${PROJECT_SOURCE_DIR}/tests/sound/midi_fixture.cpp
-)
-target_include_directories(fluid_mci_test PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_compile_options(fluid_mci_test PRIVATE -Wall -Wextra)
-target_link_libraries(fluid_mci_test PRIVATE kodarashi_sound GTest::gtest_main Threads::Threads)
-gtest_discover_tests(fluid_mci_test DISCOVERY_MODE PRE_TEST)
-
-find_package(benchmark QUIET)
-if(benchmark_FOUND)
-    # The tests' MIDI writer makes the benchmark's tune too.
-    add_executable(music_bench
-        ${PROJECT_SOURCE_DIR}/bench/music_bench.cpp
-        ${PROJECT_SOURCE_DIR}/tests/sound/midi_fixture.cpp
-    )
-    target_include_directories(music_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    target_compile_options(music_bench PRIVATE -Wall -Wextra)
-    target_link_libraries(music_bench PRIVATE kodarashi_sound benchmark::benchmark)
-endif()

@@ -1,10 +1,9 @@
-# The browser edition, built with emscripten: the game's module, the static site, and the core's
-# tests run under node. Included from the top-level CMakeLists when EMSCRIPTEN is set.
+# The browser edition, built with emscripten: the game's module and the static site (tests/ runs
+# the core's tests under node). Included from the top-level CMakeLists when EMSCRIPTEN is set.
 
 set(KODARASHI_NATIVE_BUILD "${PROJECT_SOURCE_DIR}/build" CACHE PATH
     "The native build whose pictures, tunes and soundfont the site takes")
 set(KODARASHI_NODE_MODULES "${PROJECT_SOURCE_DIR}/node_modules" CACHE PATH "Where npm ci put the synthesizer")
-enable_testing()
 
 # The media layer's std-only half, the same parser and file check as the desktop's.
 add_library(kodarashi_web_sound STATIC
@@ -37,18 +36,3 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
     ${KODARASHI_NATIVE_BUILD}/web/pictures.png ${KODARASHI_NATIVE_BUILD}/web/pictures.txt
   COMMENT "Site in ${KODARASHI_SITE}" VERBATIM)
 add_custom_target(kodarashi_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
-
-# The core's GoogleTest suite, and the web edition's own std-only parts, under node.
-set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_executable(core_test_wasm
-  ${KODARASHI_CORE_TESTS}
-  ${PROJECT_SOURCE_DIR}/tests/web/tune_shelf_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/web/web_mci_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/web/web_random_test.cpp
-)
-target_include_directories(core_test_wasm PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(core_test_wasm PRIVATE kodarashi_web_sound gtest_main gmock)
-target_link_options(core_test_wasm PRIVATE -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
-add_test(NAME core_test_wasm COMMAND node --no-experimental-fetch $<TARGET_FILE:core_test_wasm>)
