@@ -41,7 +41,7 @@ int LogLines(int argc, char** argv) {
 int main(int argc, char** argv) {
     const int presses = bench::Presses(argc, argv, 2000);
     const int logLines = LogLines(argc, argv);
-    kodarashi::testing::QuietOffscreenRaise();
+    kodarashi::fakes::QuietOffscreenRaise();
     QApplication app(argc, argv);
     kodarashi::RegisterFontSubstitutions();
     kodarashi::SilentMci mci;

@@ -27,7 +27,7 @@ constexpr std::int16_t kRight = '6';
 // The real random source: reseeding it is most of what talking and hiding the scroll cost.
 struct Bench {
     Bench() { Init_Game(game); }
-    testing::RecordingMci mci;
+    fakes::RecordingMci mci;
     ClockRandom random;
     Game game{mci, random, "/opt/kodarashi"};
 };

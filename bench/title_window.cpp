@@ -14,7 +14,7 @@
 // probe runs this on the offscreen platform).
 int main(int argc, char** argv) {
     const bench::StartupOptions options = bench::ParseStartupOptions(argc, argv);
-    kodarashi::testing::QuietOffscreenRaise();
+    kodarashi::fakes::QuietOffscreenRaise();
     QApplication app(argc, argv);
     kodarashi::ConfigureApplication();
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();

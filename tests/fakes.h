@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,14 @@
 #include "game/game.h"
 #include "world/random.h"
 
-namespace kodarashi::testing {
+namespace kodarashi {
+
+// A failed check shows a facing as its number.
+inline void PrintTo(Facing facing, std::ostream* out) { *out << static_cast<int>(facing); }
+
+}  // namespace kodarashi
+
+namespace kodarashi::fakes {
 
 class RecordingMci final : public Mci {
 public:
@@ -55,4 +63,4 @@ struct GameFixture {
 
 inline constexpr std::string_view kNewLine = "\r\n";
 
-}  // namespace kodarashi::testing
+}  // namespace kodarashi::fakes

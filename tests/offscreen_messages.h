@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace kodarashi::testing {
+namespace kodarashi::fakes {
 
 inline QtMessageHandler& HandlerBeforeQuiet() {
     static QtMessageHandler handler = nullptr;
@@ -20,4 +20,4 @@ inline void DropRaiseRemarks(QtMsgType type, const QMessageLogContext& context, 
 // In front of whatever handler is in place; everything else still reaches it.
 inline void QuietOffscreenRaise() { HandlerBeforeQuiet() = qInstallMessageHandler(DropRaiseRemarks); }
 
-}  // namespace kodarashi::testing
+}  // namespace kodarashi::fakes

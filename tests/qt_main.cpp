@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
-    kodarashi::testing::QuietOffscreenRaise();
+    kodarashi::fakes::QuietOffscreenRaise();
     QApplication app(argc, argv);
     kodarashi::RegisterFontSubstitutions();
     ::testing::InitGoogleTest(&argc, argv);

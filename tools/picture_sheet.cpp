@@ -10,13 +10,14 @@
 #include <string>
 
 #include "desktop/pictures.h"
+#include "play/window_layout.h"
 
 using namespace kodarashi;
 
 namespace {
 
-constexpr int kSize = 32;
-constexpr int kColumns = 6;
+constexpr int kSize = kSquarePixels;
+constexpr int kColumns = window_layout::kSheetColumns;
 
 }  // namespace
 

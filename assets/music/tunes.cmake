@@ -40,28 +40,38 @@ endif()
 
 set(KODARASHI_TUNES_DIR "${CMAKE_BINARY_DIR}/bin")
 
-# source stem -> file name the game asks for
-set(_kodarashi_tunes
-  title   kungfu
-  world   uyworld
-  victory lnbintro
-  defeat  haruumi1)
+# The build's one list of the game's tunes: the ABC source's stem, then the file name the game
+# asks for. tune_list_test checks it against the core's names (src/game/tunes.h).
+set(KODARASHI_TUNES
+  title   kungfu.mid
+  world   uyworld.mid
+  victory lnbintro.mid
+  defeat  haruumi1.mid)
 
+set(_kodarashi_tunes ${KODARASHI_TUNES})
+set(KODARASHI_TUNE_FILES)  # the file names alone, in the list's order
 set(_kodarashi_tune_files)
 while(_kodarashi_tunes)
   list(POP_FRONT _kodarashi_tunes _abc _mid)
+  list(APPEND KODARASHI_TUNE_FILES "${_mid}")
   set(_in "${CMAKE_CURRENT_LIST_DIR}/${_abc}.abc")
-  set(_out "${KODARASHI_TUNES_DIR}/${_mid}.mid")
+  set(_out "${KODARASHI_TUNES_DIR}/${_mid}")
   add_custom_command(
     OUTPUT "${_out}"
     COMMAND "${CMAKE_COMMAND}"
       "-DABC2MIDI=${KODARASHI_ABC2MIDI}" "-DIN=${_in}" "-DOUT=${_out}"
       -P "${CMAKE_CURRENT_LIST_FILE}"
     DEPENDS "${_in}" "${CMAKE_CURRENT_LIST_FILE}"
-    COMMENT "Building tune ${_mid}.mid"
+    COMMENT "Building tune ${_mid}"
     VERBATIM)
   list(APPEND _kodarashi_tune_files "${_out}")
 endwhile()
+
+set(KODARASHI_TUNE_PATHS ${_kodarashi_tune_files})
+# The list for what reads it outside CMake, beside the tunes: the web site's layout and the
+# whole-program runs.
+string(REPLACE ";" "\n" _kodarashi_tune_lines "${KODARASHI_TUNE_FILES}")
+file(CONFIGURE OUTPUT "${KODARASHI_TUNES_DIR}/tunes.txt" CONTENT "${_kodarashi_tune_lines}\n" @ONLY)
 
 add_custom_target(kodarashi_tunes ALL DEPENDS ${_kodarashi_tune_files})
 add_dependencies(kodarashi kodarashi_tunes)

@@ -13,24 +13,32 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include <malloc.h>
 
-#include "play/countdown.h"
-#include "play/keys.h"
 #include "desktop/fonts.h"
 #include "desktop/pictures.h"
-#include "play/window_events.h"
 #include "desktop/window_frame.h"
+#include "play/countdown.h"
+#include "play/key_input.h"
+#include "play/keys.h"
+#include "play/window_events.h"
+#include "play/window_layout.h"
 
 namespace kodarashi {
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, QRect box, const char* caption, const QFont& font, QColor text) {
+QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+QRect Rect(const window_layout::Box& box) { return {box.x, box.y, box.width, box.height}; }
+
+QLabel* MakeLabel(QWidget* parent, const window_layout::Box& box, const char* caption, const QFont& font, QColor text) {
     auto* label = new QLabel(QString::fromLatin1(caption), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(box);
+    label->setObjectName(Latin1(box.name));
+    label->setGeometry(Rect(box));
     label->setFont(font);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -47,26 +55,50 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QRect box, const char* capt
     return label;
 }
 
-// The arrow keys, and the number pad with Num Lock off, type nothing; they stand for the digit
-// the pad shows on them, so they walk like 8, 2, 4 and 6. Zero for any other key.
-char PadDigit(int key, bool keypad) {
+// A key that types nothing, in the game's key vocabulary: an arrow, or a number-pad key with
+// Num Lock off (the toolkit gives those as Home, End, the arrows... from the pad). None otherwise.
+std::optional<KeyInput> SilentKey(int key, bool keypad) {
+    if (keypad) {
+        switch (key) {
+            case Qt::Key_Insert: return KeyInput{KeyKind::PadNumLockOff, 0};
+            case Qt::Key_End: return KeyInput{KeyKind::PadNumLockOff, 1};
+            case Qt::Key_Down: return KeyInput{KeyKind::PadNumLockOff, 2};
+            case Qt::Key_PageDown: return KeyInput{KeyKind::PadNumLockOff, 3};
+            case Qt::Key_Left: return KeyInput{KeyKind::PadNumLockOff, 4};
+            case Qt::Key_Clear: return KeyInput{KeyKind::PadNumLockOff, 5};
+            case Qt::Key_Right: return KeyInput{KeyKind::PadNumLockOff, 6};
+            case Qt::Key_Home: return KeyInput{KeyKind::PadNumLockOff, 7};
+            case Qt::Key_Up: return KeyInput{KeyKind::PadNumLockOff, 8};
+            case Qt::Key_PageUp: return KeyInput{KeyKind::PadNumLockOff, 9};
+            default: return std::nullopt;
+        }
+    }
     switch (key) {
-        case Qt::Key_Up: return '8';
-        case Qt::Key_Down: return '2';
-        case Qt::Key_Left: return '4';
-        case Qt::Key_Right: return '6';
+        case Qt::Key_Up: return KeyInput{KeyKind::ArrowUp};
+        case Qt::Key_Down: return KeyInput{KeyKind::ArrowDown};
+        case Qt::Key_Left: return KeyInput{KeyKind::ArrowLeft};
+        case Qt::Key_Right: return KeyInput{KeyKind::ArrowRight};
+        default: return std::nullopt;
+    }
+}
+
+// A key that types text, in the key vocabulary: the keys with a kind of their own, else each
+// character typed.
+std::vector<KeyInput> TypedKeys(int key, bool keypad, const QString& text) {
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return {{KeyKind::Enter}};
+        case Qt::Key_Tab: return {{KeyKind::Tab}};
+        case Qt::Key_Backspace: return {{KeyKind::Backspace}};
+        case Qt::Key_Escape: return {{KeyKind::Escape}};
         default: break;
     }
-    if (!keypad) return '\0';
-    switch (key) {
-        case Qt::Key_Home: return '7';
-        case Qt::Key_PageUp: return '9';
-        case Qt::Key_Clear: return '5';
-        case Qt::Key_End: return '1';
-        case Qt::Key_PageDown: return '3';
-        case Qt::Key_Insert: return '0';
-        default: return '\0';
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 && text == QChar(u'0' + (key - Qt::Key_0))) {
+        return {{keypad ? KeyKind::PadNumLockOn : KeyKind::Digit, key - Qt::Key_0}};
     }
+    std::vector<KeyInput> keys;
+    for (const uint code : text.toUcs4()) keys.push_back({KeyKind::Character, static_cast<std::int32_t>(code)});
+    return keys;
 }
 
 // The control scrolls in whole lines but keeps its text margin free twice under the last one,
@@ -94,26 +126,26 @@ QString DisplayText(std::string_view text) {
 FrmMain::FrmMain(Game& game) : game_(game) {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(QStringLiteral("Kodarashi"));
-    SetUpToolWindow(this, QSize(504, 399));
+    SetUpToolWindow(this, QSize(window_layout::kFrmMainClient.width, window_layout::kFrmMainClient.height));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 
-    lblEquip_ = MakeLabel(this, "LblEquip", {376, 88, 121, 81}, "Equipment: Nothing",
+    lblEquip_ = MakeLabel(this, window_layout::kLblEquip, "Equipment: Nothing",
                           DesignFont("Comic Sans MS", 17.25, false), Qt::black);
-    label1_ = MakeLabel(this, "Label1", {368, 216, 65, 33}, "Seconds Left", DesignFont("MS Sans Serif", 9.75, true),
+    label1_ = MakeLabel(this, window_layout::kLabel1, "Seconds Left", DesignFont("MS Sans Serif", 9.75, true),
                         QColor(0, 0, 255));
     lblTime_ =
-        MakeLabel(this, "LblTime", {440, 208, 57, 41}, "100", DesignFont("Comic Sans MS", 18, true), QColor(0, 0, 255));
+        MakeLabel(this, window_layout::kLblTime, "100", DesignFont("Comic Sans MS", 18, true), QColor(0, 0, 255));
     lblTime_->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblTime_->setLineWidth(1);
     // The key help is one line 225 pixels wide; the regular stand-in face would wrap its end
     // out of sight, so it uses the narrow cut of the same family.
-    label2_ = MakeLabel(this, "Label2", {152, 384, 225, 17}, "Number Pad to move T to talk Enter to Restart",
+    label2_ = MakeLabel(this, window_layout::kLabel2, "Number Pad to move T to talk Enter to Restart",
                         DesignFont("Liberation Sans Narrow", 8.25, false), Qt::black);
 
     txtText_ = new QPlainTextEdit(this);
-    txtText_->setObjectName(QStringLiteral("TxtText"));
-    txtText_->setGeometry(8, 256, 489, 129);
+    txtText_->setObjectName(Latin1(window_layout::kTxtText.name));
+    txtText_->setGeometry(Rect(window_layout::kTxtText));
     txtText_->setFont(DesignFont("Comic Sans MS", 9.75, true));
     txtText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -135,8 +167,8 @@ FrmMain::FrmMain(Game& game) : game_(game) {
     txtText_->installEventFilter(this);
 
     imgTitleThing_ = new QLabel(this);
-    imgTitleThing_->setObjectName(QStringLiteral("ImgTitleThing"));
-    imgTitleThing_->setGeometry(400, -120, 300, 200);
+    imgTitleThing_->setObjectName(Latin1(window_layout::kImgTitleThing.name));
+    imgTitleThing_->setGeometry(Rect(window_layout::kImgTitleThing));
     imgTitleThing_->setPixmap(TitlePicture());
     imgTitleThing_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     imgTitleThing_->setFocusPolicy(Qt::NoFocus);
@@ -146,14 +178,17 @@ FrmMain::FrmMain(Game& game) : game_(game) {
     for (std::size_t i = 0; i < kPictureCount; ++i) {
         auto* holder = new QLabel(this);
         const std::string_view name = PictureName(static_cast<Picture>(i));
-        holder->setObjectName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
-        holder->setGeometry(static_cast<int>(i % 12) * 32, 392 + static_cast<int>(i / 12) * 32, 32, 32);
+        holder->setObjectName(Latin1(name));
+        const int column = static_cast<int>(i) % window_layout::kHolderColumns;
+        const int row = static_cast<int>(i) / window_layout::kHolderColumns;
+        holder->setGeometry(column * kSquarePixels, window_layout::kHolderTop + row * kSquarePixels, kSquarePixels,
+                            kSquarePixels);
         holder->setPixmap(pictures[i]);
         holder->hide();
     }
 
-    timer1_.setInterval(1000);
-    timer2_.setInterval(1000);
+    timer1_.setInterval(window_layout::kTimer1IntervalMs);
+    timer2_.setInterval(window_layout::kTimer2IntervalMs);
     connect(&timer1_, &QTimer::timeout, this, [this] {
         Timer1_Timer(game_);
         Sync();
@@ -190,7 +225,7 @@ void FrmMain::Sync() {
     if (!c.Timer2Enabled && timer2_.isActive()) timer2_.stop();
     if (c.ViewPaints != shownViewPaints_) {
         shownViewPaints_ = c.ViewPaints;
-        update(0, 0, kViewSide * kSquarePixels, kViewSide * kSquarePixels);
+        update(Rect(window_layout::kView));
     }
     if (c.FocusWanted) {
         c.FocusWanted = false;
@@ -247,12 +282,13 @@ void FrmMain::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const auto& pictures = Pictures();
-    for (int dy = -3; dy <= 3; ++dy) {
-        for (int dx = -3; dx <= 3; ++dx) {
+    for (int dy = -kViewReach; dy <= kViewReach; ++dy) {
+        for (int dx = -kViewReach; dx <= kViewReach; ++dx) {
             const auto& square = game_.Controls.View[static_cast<std::size_t>(ViewIndex(dx, dy))];
             if (!square) continue;
             const QPixmap& picture = pictures[static_cast<std::size_t>(*square)];
-            const QRect target(dx * kSquarePixels + 96, dy * kSquarePixels + 96, kSquarePixels, kSquarePixels);
+            const QRect target(window_layout::SquareLeft(dx), window_layout::SquareTop(dy), kSquarePixels,
+                               kSquarePixels);
             if (picture.isNull()) {
                 painter.fillRect(target, Qt::magenta);
             } else {
@@ -266,18 +302,21 @@ void FrmMain::keyPressEvent(QKeyEvent* e) {
     // Control and Alt chords are not typed characters (Ctrl+M would otherwise restart the game).
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
     const QString text = e->text();
+    const bool keypad = e->modifiers().testFlag(Qt::KeypadModifier);
+    std::vector<KeyInput> keys;
     if (text.isEmpty()) {
-        const char digit = PadDigit(e->key(), e->modifiers().testFlag(Qt::KeypadModifier));
-        if (digit == '\0') return;
-        Form_KeyPress(game_, static_cast<std::int16_t>(digit));
+        if (const auto key = SilentKey(e->key(), keypad)) keys.push_back(*key);
     } else {
-        for (const uint code : text.toUcs4()) {
-            // The game's characters are 8-bit: a character beyond them is typed as "?", as a
-            // conversion to that set gives, and still counts as a key.
-            Form_KeyPress(game_, static_cast<std::int16_t>(code > 255 ? uint{63} : code));
+        keys = TypedKeys(e->key(), keypad, text);
+    }
+    bool pressed = false;
+    for (const KeyInput& key : keys) {
+        if (const auto code = KeyAsciiFor(key)) {
+            Form_KeyPress(game_, *code);
+            pressed = true;
         }
     }
-    Sync();
+    if (pressed) Sync();
 }
 
 void FrmMain::focusOutEvent(QFocusEvent* e) {

@@ -9,8 +9,9 @@
 #include "desktop/fonts.h"
 #include "desktop/frm_main.h"
 #include "desktop/pictures.h"
-#include "play/window_events.h"
 #include "desktop/window_frame.h"
+#include "play/window_events.h"
+#include "play/window_layout.h"
 
 namespace kodarashi {
 
@@ -18,11 +19,12 @@ FrmSplash::FrmSplash(Game& game, std::function<FrmMain*()> loadMain, std::functi
     : game_(game), loadMain_(std::move(loadMain)), endProgram_(std::move(endProgram)), title_(TitlePicture()) {
     setObjectName(QStringLiteral("FrmSplash"));
     setWindowTitle(QStringLiteral("Kodarashi"));
-    SetUpToolWindow(this, QSize(297, 260));
+    SetUpToolWindow(this, QSize(window_layout::kFrmSplashClient.width, window_layout::kFrmSplashClient.height));
 
     label1_ = new QLabel(QStringLiteral("Click to begin your quest for the sacred scroll."), this);
     label1_->setObjectName(QStringLiteral("Label1"));
-    label1_->setGeometry(8, 200, 153, 57);
+    const auto& box = window_layout::kSplashLabel1;
+    label1_->setGeometry(box.x, box.y, box.width, box.height);
     label1_->setFont(DesignFont("Comic Sans MS", 9.75, false));
     label1_->setWordWrap(true);
     label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

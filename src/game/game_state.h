@@ -10,6 +10,10 @@
 
 namespace kodarashi {
 
+// Which way the player's sprite looks. 8 bits wide with the record's values; 0 before the
+// first game, and any other value shows no sprite.
+enum class Facing : std::uint8_t { Down = 1, Up = 2, Left = 3, Right = 4 };
+
 struct GameState {
     std::string CurrentTune;
     std::string MciCommand;
@@ -19,14 +23,16 @@ struct GameState {
     std::int16_t ViewDX = 0;
     std::int16_t ViewDY = 0;
     std::string CellCode;
-    std::uint8_t Facing = 0;
+    kodarashi::Facing Facing{};
     std::array<std::string, 21> Hints;
     std::string NewLine;
     std::int16_t HasScroll = 0;
     std::array<std::string, 101> Map;
 };
 
-inline constexpr int kViewSide = 7;
+// The view shows the player's cell and kViewReach cells on every side of it.
+inline constexpr int kViewReach = 3;
+inline constexpr int kViewSide = 2 * kViewReach + 1;
 inline constexpr int kViewSquares = kViewSide * kViewSide;
 inline constexpr int kSquarePixels = 32;
 
@@ -47,7 +53,7 @@ struct FrmMainControls {
     std::uint64_t ViewPaints = 0;
 };
 
-// Index into FrmMainControls::View of the view cell at offsets (dx, dy), each -3..3.
-constexpr int ViewIndex(int dx, int dy) { return (dy + 3) * kViewSide + (dx + 3); }
+// Index into FrmMainControls::View of the view cell at offsets (dx, dy), each -kViewReach..kViewReach.
+constexpr int ViewIndex(int dx, int dy) { return (dy + kViewReach) * kViewSide + (dx + kViewReach); }
 
 }  // namespace kodarashi

@@ -6,6 +6,7 @@
 
 #include "game/commands.h"
 #include "game/log.h"
+#include "game/tunes.h"
 
 namespace kodarashi {
 
@@ -27,8 +28,8 @@ void Timer1_Timer(Game& game) {
 
 void Lose(Game& game) {
     game.Controls.Timer1Enabled = false;
-    StopMusic(game, "Stop ", "uyworld.mid");
-    PlayMusic(game, "haruumi1.mid");
+    StopMusic(game, "Stop ", kWorldTune);
+    PlayMusic(game, kDefeatTune);
     AppendLog(game, "You: Oh no! I am too late! I have failed.");
     AppendLog(game, "You: My only hope is through Seppuku!");
 }

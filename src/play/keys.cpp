@@ -14,7 +14,7 @@ namespace {
 struct Move {
     int rowStep;
     int columnStep;
-    std::uint8_t facing;
+    Facing facing;
 };
 
 void TryMove(Game& game, const Move& move) {
@@ -32,13 +32,13 @@ void TryMove(Game& game, const Move& move) {
 
 void Form_KeyPress(Game& game, std::int16_t KeyAscii) {
     switch (KeyAscii) {
-        case 56: TryMove(game, {-1, 0, 2}); break;  // "8" up
-        case 50: TryMove(game, {1, 0, 1}); break;   // "2" down
-        case 52: TryMove(game, {0, -1, 3}); break;  // "4" left
-        case 54: TryMove(game, {0, 1, 4}); break;   // "6" right
-        case 13: Init_Game(game); break;
-        case 84:
-        case 116: Talk_To_Others(game); break;
+        case '8': TryMove(game, {-1, 0, Facing::Up}); break;
+        case '2': TryMove(game, {1, 0, Facing::Down}); break;
+        case '4': TryMove(game, {0, -1, Facing::Left}); break;
+        case '6': TryMove(game, {0, 1, Facing::Right}); break;
+        case '\r': Init_Game(game); break;
+        case 'T':
+        case 't': Talk_To_Others(game); break;
         default: break;
     }
     if (CodeAt(game.State.Map, game.State.PlayerY + 1, game.State.PlayerX + 1) == "U") At_Village(game);

@@ -8,6 +8,7 @@
 
 namespace kodarashi {
 
+// Hints 7 and 8 spell "reigon" so on purpose: the game's texts as they stand. Do not correct them.
 const std::array<std::string_view, 10> kHintTexts = {
     "Whoever has walked with truth generates life.",
     "Do not cut off the neck of that which has had its neck cut off.",
@@ -31,7 +32,7 @@ void Init_Game(Game& game) {
     for (std::size_t row = 0; row < MapRows.size(); ++row) s.Map[row] = MapRows[row];
     s.PlayerX = 5;
     s.PlayerY = 5;
-    s.Facing = 1;
+    s.Facing = Facing::Down;
     SetLogText(game, "");
     SetLogText(game, std::string(kStoryLine1) + s.NewLine);
     AddToLogText(game, std::string(kStoryLine2) + s.NewLine);

@@ -8,6 +8,7 @@
 
 namespace kodarashi {
 
+// "venute" is spelled so on purpose: the game's text as it stands. Do not correct it.
 inline constexpr std::string_view kStoryLine1 = "Your Sensei has become ill. You must venute out to find the sacred";
 inline constexpr std::string_view kStoryLine2 = "Kodarashi. Hurry, or else your Sensei may die!";
 

@@ -2,10 +2,14 @@
 #include "play/view.h"
 
 #include "world/map_cells.h"
+#include "world/map_rows.h"
 
 namespace kodarashi {
 
 namespace {
+
+// The island's last row; past it, and past either end of a row, the view shows open sea.
+constexpr int kLastMapRow = static_cast<int>(kMapRowCount) - 1;
 
 void Paint(Game& game, int dx, int dy, Picture picture) {
     game.Controls.View[static_cast<std::size_t>(ViewIndex(dx, dy))] = picture;
@@ -19,11 +23,11 @@ void Blue(Game& game) { Paint(game, game.State.ViewDX, game.State.ViewDY, Pictur
 void Draw_Position(Game& game) {
     GameState& s = game.State;
     const int width = static_cast<int>(s.Map[1].size());
-    for (s.ViewDY = -3; s.ViewDY <= 3; ++s.ViewDY) {
-        for (s.ViewDX = -3; s.ViewDX <= 3; ++s.ViewDX) {
+    for (s.ViewDY = -kViewReach; s.ViewDY <= kViewReach; ++s.ViewDY) {
+        for (s.ViewDX = -kViewReach; s.ViewDX <= kViewReach; ++s.ViewDX) {
             const int row = s.PlayerY + s.ViewDY + 1;
             const int column = s.PlayerX + s.ViewDX + 1;
-            if (row < 0 || row > 35 || column < 1 || column > width) {
+            if (row < 0 || row > kLastMapRow || column < 1 || column > width) {
                 Blue(game);
                 continue;
             }
@@ -34,10 +38,10 @@ void Draw_Position(Game& game) {
         }
     }
     switch (s.Facing) {
-        case 1: Paint(game, 0, 0, Picture::ImgDownG); break;
-        case 2: Paint(game, 0, 0, Picture::ImgUpG); break;
-        case 3: Paint(game, 0, 0, Picture::ImgLG); break;
-        case 4: Paint(game, 0, 0, Picture::ImgRG); break;
+        case Facing::Down: Paint(game, 0, 0, Picture::ImgDownG); break;
+        case Facing::Up: Paint(game, 0, 0, Picture::ImgUpG); break;
+        case Facing::Left: Paint(game, 0, 0, Picture::ImgLG); break;
+        case Facing::Right: Paint(game, 0, 0, Picture::ImgRG); break;
         default: break;
     }
     if (CodeAt(s.Map, s.PlayerY + 1, s.PlayerX + 1) == "N") {

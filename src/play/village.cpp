@@ -3,6 +3,7 @@
 
 #include "game/commands.h"
 #include "game/log.h"
+#include "game/tunes.h"
 
 namespace kodarashi {
 
@@ -10,9 +11,9 @@ void At_Village(Game& game) {
     if (game.State.HasScroll == -1) {
         AppendLog(game, "You: Master I have found the Sacred Scroll!");
         AppendLog(game, "Sensei: Good work! You are truly a worthy Samurai!");
-        StopMusic(game, "Stop ", "uyworld.mid");
+        StopMusic(game, "Stop ", kWorldTune);
         game.Controls.Timer1Enabled = false;
-        PlayMusic(game, "lnbintro.mid");
+        PlayMusic(game, kVictoryTune);
     } else {
         AppendLog(game, "Sensei: Have you found the scroll yet?");
         AppendLog(game, "You: Not yet, this is a difficult task.");

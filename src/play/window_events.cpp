@@ -10,7 +10,7 @@ namespace kodarashi {
 namespace frm_main {
 
 void Form_Load(Game& game) {
-    PlayMusic(game, "uyworld.mid");
+    PlayMusic(game, kWorldTune);
     Init_Game(game);
 }
 

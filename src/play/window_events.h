@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/game.h"
+#include "game/tunes.h"
 
 namespace kodarashi {
 
@@ -13,7 +14,6 @@ void Form_Terminate(Game& game);
 }  // namespace frm_main
 
 namespace frm_splash {
-inline constexpr std::string_view kTitleTune = "kungfu.mid";
 void Form_Load(Game& game);
 // The first step of the click: the title tune stops before the game window loads.
 void StopTitleTune(Game& game);

@@ -10,6 +10,7 @@
 
 #include "game/game.h"
 #include "play/countdown.h"
+#include "play/key_input.h"
 #include "play/keys.h"
 #include "play/window_events.h"
 #include "web/tune_shelf.h"
@@ -104,7 +105,14 @@ EMSCRIPTEN_KEEPALIVE void kd_title_stop_tune() { frm_splash::StopTitleTune(editi
 // The game pane's load: the world theme and the first game.
 EMSCRIPTEN_KEEPALIVE void kd_game_load() { frm_main::Form_Load(edition->game); }
 
-EMSCRIPTEN_KEEPALIVE void kd_key(int code) { Form_KeyPress(edition->game, static_cast<std::int16_t>(code)); }
+// A key in the core's vocabulary (kind and value as layout.js numbers them): the character code
+// the key handler was given, or -1 for a key that types nothing.
+EMSCRIPTEN_KEEPALIVE int kd_key(int kind, int value) {
+    const auto code = KeyAsciiFor({static_cast<KeyKind>(kind), value});
+    if (!code) return -1;
+    Form_KeyPress(edition->game, *code);
+    return *code;
+}
 EMSCRIPTEN_KEEPALIVE void kd_timer1() { Timer1_Timer(edition->game); }
 EMSCRIPTEN_KEEPALIVE void kd_timer2() { frm_main::Timer2_Timer(edition->game); }
 
@@ -153,7 +161,7 @@ EMSCRIPTEN_KEEPALIVE const char* kd_picture_file(int i) {
 EMSCRIPTEN_KEEPALIVE const char* kd_map_row(int row) { return edition->game.State.Map[static_cast<std::size_t>(row)].c_str(); }
 EMSCRIPTEN_KEEPALIVE int kd_player_x() { return edition->game.State.PlayerX; }
 EMSCRIPTEN_KEEPALIVE int kd_player_y() { return edition->game.State.PlayerY; }
-EMSCRIPTEN_KEEPALIVE int kd_facing() { return edition->game.State.Facing; }
+EMSCRIPTEN_KEEPALIVE int kd_facing() { return static_cast<int>(edition->game.State.Facing); }
 EMSCRIPTEN_KEEPALIVE int kd_has_scroll() { return edition->game.State.HasScroll; }
 EMSCRIPTEN_KEEPALIVE const char* kd_current_tune() { return edition->game.State.CurrentTune.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* kd_mci_command() { return edition->game.State.MciCommand.c_str(); }

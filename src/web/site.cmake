@@ -31,6 +31,11 @@ endforeach()
 put("${MODULE}/kodarashi.js" "kodarashi.js")
 put("${MODULE}/kodarashi.wasm" "kodarashi.wasm")
 put("${NATIVE}/icons/32/kodarashi.png" "icon.png")
+# The core's window table and key vocabulary, as the page reads them.
+put("${NATIVE}/web/layout.js" "layout.js")
+put("${NATIVE}/web/boxes.css" "boxes.css")
+need("${NATIVE}/web/layout.cmake")
+include("${NATIVE}/web/layout.cmake")
 
 file(GLOB gifs "${NATIVE}/pictures/*.gif")
 list(LENGTH gifs gif_count)
@@ -50,7 +55,7 @@ foreach(gif IN LISTS gifs)
   endif()
 endforeach()
 
-# The same pictures on one sheet, 32x32 each, six to a row, in the order its list of names gives.
+# The same pictures on one sheet, in rows as the window table says, in the order its list of names gives.
 put("${NATIVE}/web/pictures.png" "pictures/sheet.png")
 need("${NATIVE}/web/pictures.txt")
 file(STRINGS "${NATIVE}/web/pictures.txt" sheet_names)
@@ -62,7 +67,8 @@ foreach(name IN LISTS sheet_names)
   string(APPEND sheet_list "\"${name}\"")
 endforeach()
 
-set(tunes kungfu.mid uyworld.mid lnbintro.mid haruumi1.mid)
+need("${NATIVE}/bin/tunes.txt")
+file(STRINGS "${NATIVE}/bin/tunes.txt" tunes)
 foreach(tune IN LISTS tunes)
   put("${NATIVE}/bin/${tune}" "tunes/${tune}")
 endforeach()
@@ -92,6 +98,6 @@ foreach(tune IN LISTS tunes)
   endif()
   string(APPEND tune_list "\"${tune}\"")
 endforeach()
-file(WRITE "${SITE}/site.json" "{\n  \"tunes\": [${tune_list}],\n  \"pictures\": [${picture_list}],\n  \"pictureSheet\": {\"file\": \"pictures/sheet.png\", \"size\": 32, \"columns\": 6, \"pictures\": [${sheet_list}]},\n  \"soundfont\": \"sound/TimGM6mb-kodarashi.sf2\"\n}\n")
+file(WRITE "${SITE}/site.json" "{\n  \"tunes\": [${tune_list}],\n  \"pictures\": [${picture_list}],\n  \"pictureSheet\": {\"file\": \"pictures/sheet.png\", \"size\": ${KODARASHI_SHEET_SIZE}, \"columns\": ${KODARASHI_SHEET_COLUMNS}, \"pictures\": [${sheet_list}]},\n  \"soundfont\": \"sound/TimGM6mb-kodarashi.sf2\"\n}\n")
 
 file(TOUCH "${STAMP}")

@@ -34,5 +34,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
   DEPENDS kodarashi_module ${KODARASHI_PAGE_FILES} ${PROJECT_SOURCE_DIR}/src/web/site.cmake
     ${KODARASHI_NATIVE_BUILD}/web/TimGM6mb-kodarashi.sf2
     ${KODARASHI_NATIVE_BUILD}/web/pictures.png ${KODARASHI_NATIVE_BUILD}/web/pictures.txt
+    ${KODARASHI_NATIVE_BUILD}/web/layout.js ${KODARASHI_NATIVE_BUILD}/web/boxes.css
+    ${KODARASHI_NATIVE_BUILD}/web/layout.cmake ${KODARASHI_NATIVE_BUILD}/bin/tunes.txt
   COMMENT "Site in ${KODARASHI_SITE}" VERBATIM)
 add_custom_target(kodarashi_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)

@@ -12,7 +12,7 @@ namespace kodarashi {
 enum class Picture : std::uint8_t {
     ImgBB,
     ImgBl,
-    imgBr,
+    imgBr,  // lower-case "img" on purpose: the control's name as it is; keep it
     ImgBridge,
     ImgBush,
     ImgForest,
@@ -40,7 +40,7 @@ enum class Picture : std::uint8_t {
     ImgTori,
     ImgTr,
     ImgTT,
-    IMgVillage,
+    IMgVillage,  // "IMg" on purpose: the control's name as it is; keep it
     ImgBlack,
     ImgDownG,
     ImgUpG,

@@ -64,7 +64,7 @@ TEST(Pictures, EveryEmbeddedPictureIsOneOpaqueGif89aFrame) {
 
 TEST(Pictures, TheTitlePictureHasTheSameForm) {
     const QByteArray title = Bytes("title");
-    if (title.isEmpty()) GTEST_SKIP() << "no title picture yet";
+    ASSERT_FALSE(title.isEmpty()) << "the title picture is missing";
     ExpectGifForm(title, 300, 200, "title");
 }
 
@@ -72,7 +72,7 @@ TEST(Pictures, TheTitlePictureHasTheSameForm) {
 // on the right from the window's edge, which hides the picture's last 3 columns.
 TEST(Pictures, TheTitleDrawingKeepsAMarginFromEveryEdgeOfTheWindow) {
     const QByteArray bytes = Bytes("title");
-    if (bytes.isEmpty()) GTEST_SKIP() << "no title picture yet";
+    ASSERT_FALSE(bytes.isEmpty()) << "the title picture is missing";
     const QImage title = QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(title.size(), QSize(300, 200));
     int left = 300, right = -1, top = 200, bottom = -1;

@@ -18,15 +18,16 @@
 #include <string>
 #include <tuple>
 
-#include "fakes.h"
 #include "desktop/pictures.h"
+#include "fakes.h"
 #include "game/log.h"
+#include "play/window_layout.h"
 #include "world/map_cells.h"
 
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 struct Window : GameFixture {
     Window() : frm(std::make_unique<FrmMain>(game)) {
@@ -93,6 +94,29 @@ TEST(FrmMainLayout, ControlsStandWhereTheyWereDesigned) {
     EXPECT_EQ(w.frm->findChild<QLabel*>(QStringLiteral("ImgBB"))->isVisible(), false);
     EXPECT_EQ(w.frm->findChild<QLabel*>(QStringLiteral("IMgVillage"))->y(), 456);
     EXPECT_EQ(w.frm->findChild<QLabel*>(QStringLiteral("ImgForest"))->y(), 392);
+}
+
+// The page draws from the same table (through the build's layout.js); a box set here by hand
+// would put the two editions apart.
+TEST(FrmMainLayout, EveryBoxTheTimersAndTheSizeComeFromTheCoresTable) {
+    namespace wl = window_layout;
+    Window w;
+    EXPECT_EQ(w.frm->size(), QSize(wl::kFrmMainClient.width, wl::kFrmMainClient.height));
+    for (const wl::Box& box : wl::kFrmMainBoxes) {
+        const QString name = QString::fromLatin1(box.name.data(), static_cast<qsizetype>(box.name.size()));
+        if (name == QStringLiteral("View")) continue;  // painted, not a control
+        const auto* control = w.frm->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_EQ(control->geometry(), QRect(box.x, box.y, box.width, box.height)) << name.toStdString();
+    }
+    EXPECT_EQ(w.frm->Timer1().interval(), wl::kTimer1IntervalMs);
+    EXPECT_EQ(w.frm->Timer2().interval(), wl::kTimer2IntervalMs);
+    // The view's centre square is the player's, where the window paints the sprite.
+    const QImage shown = w.frm->grab(QRect(wl::SquareLeft(0), wl::SquareTop(0), kSquarePixels, kSquarePixels))
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown,
+              Pictures()[static_cast<std::size_t>(Picture::ImgDownG)].toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 QImage ExpectedView(const Game& game) {
@@ -172,7 +196,7 @@ TEST(FrmMainKeys, NoKeyEventCanBreakTheGameOrEnterABlockedCell) {
 // What the key press handler was given, read off the game: the player's cell and facing, and the log.
 std::tuple<int, int, int, std::string> Outcome(const Window& w) {
     const GameState& s = w.game.State;
-    return {s.PlayerX, s.PlayerY, s.Facing, w.game.Controls.TxtText};
+    return {s.PlayerX, s.PlayerY, static_cast<int>(s.Facing), w.game.Controls.TxtText};
 }
 
 // The arrow keys and the pad with Num Lock off type nothing, and characters beyond the game's

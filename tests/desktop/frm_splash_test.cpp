@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
 #include "desktop/frm_main.h"
 #include "desktop/start.h"
+#include "fakes.h"
+#include "play/window_layout.h"
 
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 struct Title : GameFixture {
     Title() {
@@ -87,6 +88,10 @@ TEST(FrmSplash, IsAWhiteFixedToolWindowWithItsCaptionBelowThePicture) {
     EXPECT_TRUE(t.splash->windowFlags() & Qt::Tool);
     EXPECT_EQ(t.splash->windowTitle(), "Kodarashi");
     EXPECT_EQ(t.splash->Label1()->geometry(), QRect(8, 200, 153, 57));
+    // The same boxes as the core's table, which the page's title pane is drawn from.
+    const auto& label = window_layout::kSplashLabel1;
+    EXPECT_EQ(t.splash->Label1()->geometry(), QRect(label.x, label.y, label.width, label.height));
+    EXPECT_EQ(t.splash->size(), QSize(window_layout::kFrmSplashClient.width, window_layout::kFrmSplashClient.height));
     EXPECT_EQ(t.splash->palette().color(QPalette::Window), QColor(Qt::white));
 }
 

@@ -11,7 +11,7 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 TEST(MediaCommands, ARunSendsTheseTextsInThisOrder) {
     GameFixture f;

@@ -8,7 +8,7 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 TEST(MessageLog, AppendingAddsTheLineBreakAndShowsTheEnd) {
     GameFixture f;

@@ -10,7 +10,7 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 const std::string kLoseLines = "You: Oh no! I am too late! I have failed.\r\nYou: My only hope is through Seppuku!\r\n";
 const std::vector<std::string> kLoseCommands = {"Stop /opt/kodarashi\\uyworld.mid",

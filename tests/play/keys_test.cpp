@@ -13,7 +13,7 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 const std::string kVillageLines =
     "Sensei: Have you found the scroll yet?\r\nYou: Not yet, this is a difficult task.\r\n";
@@ -22,15 +22,15 @@ struct MoveCase {
     char key;
     bool moves;
     int x, y;
-    std::uint8_t facing;
+    Facing facing;
 };
 
 TEST(FormKeyPress, MovesFromTheStartCell) {
     const MoveCase cases[] = {
-        {'8', false, 5, 5, 1},  // forest to the north
-        {'4', false, 5, 5, 1},  // forest to the west
-        {'2', true, 5, 6, 1},
-        {'6', true, 6, 5, 4},
+        {'8', false, 5, 5, Facing::Down},  // forest to the north
+        {'4', false, 5, 5, Facing::Down},  // forest to the west
+        {'2', true, 5, 6, Facing::Down},
+        {'6', true, 6, 5, Facing::Right},
     };
     for (const auto& c : cases) {
         GameFixture f;
@@ -48,9 +48,9 @@ TEST(FormKeyPress, UpAndLeftSetTheirFacings) {
     GameFixture f;
     Init_Game(f.game);
     for (const char key : {'6', '6', '2', '4'}) Form_KeyPress(f.game, key);
-    EXPECT_EQ(f.game.State.Facing, 3);
+    EXPECT_EQ(f.game.State.Facing, Facing::Left);
     Form_KeyPress(f.game, '8');
-    EXPECT_EQ(f.game.State.Facing, 2);
+    EXPECT_EQ(f.game.State.Facing, Facing::Up);
     EXPECT_EQ(f.game.State.PlayerX, 6);
     EXPECT_EQ(f.game.State.PlayerY, 5);
 }
@@ -61,7 +61,7 @@ TEST(FormKeyPress, EveryKeyOnTheVillageRunsTheVisitButEnter) {
     Form_KeyPress(f.game, '6');
     Form_KeyPress(f.game, '8');  // onto the village at row 5, column 7
     ASSERT_EQ(CodeAt(f.game.State.Map, f.game.State.PlayerY + 1, f.game.State.PlayerX + 1), "U");
-    EXPECT_EQ(f.game.State.Facing, 2);
+    EXPECT_EQ(f.game.State.Facing, Facing::Up);
     std::string expected = f.game.Controls.TxtText;
     EXPECT_TRUE(expected.ends_with(kVillageLines));
     for (const int key : {int{'5'}, int{'x'}, int{'8'}, int{'4'}, 0, 255, 200, 9}) {

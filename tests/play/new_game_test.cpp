@@ -12,7 +12,7 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 const std::string kStory = std::string(kStoryLine1) + "\r\n" + std::string(kStoryLine2) + "\r\n";
 
@@ -30,7 +30,7 @@ TEST(InitGame, SetsTheGameUpAndSendsNoMediaCommand) {
     EXPECT_EQ(s.NewLine, "\r\n");
     EXPECT_EQ(s.PlayerX, 5);
     EXPECT_EQ(s.PlayerY, 5);
-    EXPECT_EQ(s.Facing, 1);
+    EXPECT_EQ(s.Facing, Facing::Down);
     EXPECT_EQ(c.TxtText, kStory);
     EXPECT_EQ(c.TxtSelStart, 0u);  // shown from its top
     for (std::size_t i = 1; i <= 10; ++i) EXPECT_EQ(s.Hints[i], kHintTexts[i - 1]);

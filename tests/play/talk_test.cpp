@@ -10,7 +10,7 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 struct TalkCase {
     int row, column;          // the player's cell
@@ -53,7 +53,7 @@ TEST(TalkToOthers, EachDrawNamesOneOfTheTenHintsAndFacingDoesNotMatter) {
     f.game.State.PlayerY = 22;
     f.game.State.PlayerX = 5;
     for (int i = 1; i <= 10; ++i) {
-        f.game.State.Facing = static_cast<std::uint8_t>(1 + i % 4);
+        f.game.State.Facing = static_cast<Facing>(1 + i % 4);
         f.random.values = {(i - 1) / 10.0 + (i == 10 ? 0.0999999 : 0.0)};
         Talk_To_Others(f.game);
         EXPECT_TRUE(f.game.Controls.TxtText.ends_with(

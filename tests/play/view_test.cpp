@@ -10,7 +10,7 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 void ExpectViewMatchesMap(const Game& game, Picture centre) {
     const GameState& s = game.State;
@@ -32,7 +32,7 @@ TEST(DrawPosition, PaintsTheMapAroundThePlayerAndTheSpriteForTheFacing) {
     ExpectViewMatchesMap(f.game, Picture::ImgDownG);  // the start cell's forest is never painted
     const Picture sprites[] = {Picture::ImgDownG, Picture::ImgUpG, Picture::ImgLG, Picture::ImgRG};
     for (std::uint8_t facing = 1; facing <= 4; ++facing) {
-        f.game.State.Facing = facing;
+        f.game.State.Facing = static_cast<Facing>(facing);
         f.game.State.PlayerX = 20;
         f.game.State.PlayerY = static_cast<std::int16_t>(10 + facing);
         Draw_Position(f.game);
@@ -52,7 +52,7 @@ TEST(DrawPosition, OutsideTheMapIsOpenSeaUnknownCodesAndFacingsKeepTheirSquare) 
     GameFixture f;
     Init_Game(f.game);
     f.game.State.Map[5][5] = 'x';  // row 5, column 6: just north of the start
-    f.game.State.Facing = 9;
+    f.game.State.Facing = static_cast<Facing>(9);
     Draw_Position(f.game);
     EXPECT_EQ(f.game.Controls.View[ViewIndex(0, -1)], Picture::ImgForest);  // painted before, kept
     EXPECT_EQ(f.game.Controls.View[ViewIndex(0, 0)], Picture::ImgDownG);

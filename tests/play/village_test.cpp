@@ -11,7 +11,7 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 const std::string kWinLines =
     "You: Master I have found the Sacred Scroll!\r\nSensei: Good work! You are truly a worthy Samurai!\r\n";

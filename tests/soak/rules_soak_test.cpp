@@ -16,7 +16,7 @@ TEST(RulesSoak, EveryInvariantHoldsAfterEachOfAMillionEvents) {
     const long events = SoakEvents(1'000'000, 500'000);
     SCOPED_TRACE("KODARASHI_SOAK_SEED=" + std::to_string(seed));
 
-    testing::RecordingMci mci;
+    fakes::RecordingMci mci;
     ClockRandom random;
     Game game(mci, random, "/opt/kodarashi");
     frm_main::Form_Load(game);

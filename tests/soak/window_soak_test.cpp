@@ -45,7 +45,8 @@ QImage ExpectedView(const GameState& s) {
         for (int dx = -3; dx <= 3; ++dx) {
             std::optional<Picture> picture;
             if (dx == 0 && dy == 0) {
-                if (s.Facing >= 1 && s.Facing <= 4) picture = kFacings[s.Facing - 1];
+                const int facing = static_cast<int>(s.Facing);
+                if (facing >= 1 && facing <= 4) picture = kFacings[facing - 1];
             } else {
                 picture = PictureOfCode(CodeAt(s.Map, s.PlayerY + dy + 1, s.PlayerX + dx + 1));
             }
@@ -98,7 +99,7 @@ TEST(WindowSoak, EveryInvariantAndTheShownLogAndViewHoldThroughAHundredThousandE
     constexpr long kLoopEvery = 100;
     SCOPED_TRACE("KODARASHI_SOAK_SEED=" + std::to_string(seed));
 
-    testing::RecordingMci mci;
+    fakes::RecordingMci mci;
     ClockRandom random;
     Game game(mci, random, "/opt/kodarashi");
     FrmMain frm(game);

@@ -19,10 +19,10 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
+using fakes::GameFixture;
 
 // The scroll's draw lands on row 7, column 7: grass one step below the cell right of the start.
-void HideTheScrollBelowTheVillageRoad(testing::ScriptedRandom& random) { random.values = {6.5 / 46, 6.5 / 35}; }
+void HideTheScrollBelowTheVillageRoad(fakes::ScriptedRandom& random) { random.values = {6.5 / 46, 6.5 / 35}; }
 
 // Blocked, right, down onto the scroll, talk, up twice onto the village: the victory. Then a
 // new game, a talk, and the countdown run out.

@@ -8,7 +8,13 @@ set -u
 set -m  # each program in its own process group, so a hung one is ended with all it started
 
 : "${KODARASHI_BIN:?}" "${KODARASHI_PROBE:?}"
-TUNES="kungfu uyworld lnbintro haruumi1"
+# The tunes' stems, from the list the build writes beside them (a driver may name another list).
+TUNE_LIST=${KODARASHI_TUNE_LIST:-$(dirname "$KODARASHI_BIN")/tunes.txt}
+TUNES=$(sed -n 's/\.mid$//p' "$TUNE_LIST" 2>/dev/null | tr '\n' ' ')
+if [ -z "$TUNES" ]; then
+    echo "FAILED: no tune list at $TUNE_LIST"
+    exit 1
+fi
 SLOW=${KODARASHI_SLOW:-0}
 PROGRAM_PID=""
 PROGRAM_ARGS=()  # the program's command line, set by the driver

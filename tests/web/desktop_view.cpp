@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     }
     state.PlayerX = static_cast<std::int16_t>(x);
     state.PlayerY = static_cast<std::int16_t>(y);
-    state.Facing = static_cast<std::uint8_t>(facing);
+    state.Facing = static_cast<kodarashi::Facing>(facing);
     kodarashi::Draw_Position(game);
 
     const QImage view = window.grab(QRect(0, 0, 224, 224)).toImage().convertToFormat(QImage::Format_RGBA8888);

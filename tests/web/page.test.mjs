@@ -7,7 +7,7 @@ import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } 
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { fileURLToPath } from "node:url";
+import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { startServer } from "../../tools/static_server.mjs";
 import { launchBrowser, openPage } from "./browser.mjs";
@@ -305,6 +305,37 @@ describe("the game pane", () => {
         ]);
     });
 
+    // The page once ignored the arrows and the pad with Num Lock off, and dropped "€", where the
+    // desktop walks with them and types "?" (still a key, so the village lines follow).
+    test("arrows, the pad with Num Lock off and a character beyond 8 bits act as on the desktop", async (t) => {
+        const page = await open(t);
+        await startGame(page);
+        const at = async () => {
+            const s = await state(page);
+            return [s.playerY + 1, s.playerX + 1, s.facing];
+        };
+        // With Num Lock off a pad key comes as the key printed beside its digit.
+        const pad = (key, digit) => page.evaluate(([key, code]) => window.dispatchEvent(
+            new KeyboardEvent("keydown", { key, code, location: KeyboardEvent.DOM_KEY_LOCATION_NUMPAD })), [key, `Numpad${digit}`]);
+        await page.keyboard.press("ArrowLeft");  // forest to the west
+        assert.deepEqual(await at(), [6, 6, 1]);
+        await page.keyboard.press("ArrowDown");
+        assert.deepEqual(await at(), [7, 6, 1]);
+        await pad("ArrowRight", 6);
+        assert.deepEqual(await at(), [7, 7, 4]);
+        await page.keyboard.press("ArrowUp");
+        await pad("ArrowUp", 8);  // onto the village
+        assert.deepEqual(await at(), [5, 7, 2]);
+        await viewMatchesMap(page);
+        const village = ["Sensei: Have you found the scroll yet?", "You: Not yet, this is a difficult task."];
+        assert.deepEqual(await logLines(page), [...kStory, ...village]);
+        await page.evaluate(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "\u20ac" })));
+        await pad("Clear", 5);
+        await page.keyboard.press("Shift");  // types nothing: no key of the game's
+        assert.deepEqual(await logLines(page), [...kStory, ...village, ...village, ...village]);
+        assert.deepEqual(await at(), [5, 7, 2]);
+    });
+
     test("T talks to the one standing north, Enter starts anew with the log at its top", async (t) => {
         const page = await open(t);
         await startGame(page);
@@ -518,6 +549,29 @@ describe("sound", () => {
         await second.click("#SoundButton");
         await heard(second);
         assert.deepEqual(second.problems, []);
+    });
+});
+
+describe("the core's window table", () => {
+    // The page and the desktop draw from one table; the build writes the page's copy.
+    test("both panes' boxes, the touch buttons and the picture sheet are layout.js's", async (t) => {
+        const { layout } = await import(pathToFileURL(path.join(site, "layout.js")));
+        const page = await open(t);
+        const expect = async (pane) => {
+            const { width, height } = layout.panes[pane];
+            assert.deepEqual(await box(page, `#${pane}`), [0, 0, width, height], pane);
+            for (const [name, b] of Object.entries(layout.boxes[pane])) {
+                assert.deepEqual(await box(page, `#${name}`), [b.x, b.y, b.width, b.height], name);
+            }
+        };
+        await expect("FrmSplash");
+        await startGame(page);
+        assert.equal(await page.evaluate(() => document.documentElement.dataset.scale), "1");
+        await expect("FrmMain");
+        assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("#TouchPad button")].map((b) => [b.textContent, Number(b.dataset.code)])),
+            layout.touchButtons.map((b) => [b.label, b.code]));
+        const manifest = JSON.parse(readFileSync(path.join(site, "site.json"), "utf8"));
+        assert.deepEqual([manifest.pictureSheet.size, manifest.pictureSheet.columns], [layout.sheet.size, layout.sheet.columns]);
     });
 });
 

@@ -49,12 +49,12 @@ TEST(WebRandom, TimerIsSecondsSinceMidnight) {
 // whose clock a test has frozen, or a browser that coarsens it to whole seconds).
 TEST(WebRandom, ScrollPlacementIsUniformWithTheRealClock) {
     WebRandom random(PlatformEntropy());
-    testing::ExpectUniformScrollPlacements(random);
+    fakes::ExpectUniformScrollPlacements(random);
 }
 
 TEST(WebRandom, ScrollPlacementIsUniformWithAFrozenClock) {
     WebRandom random(PlatformEntropy(), [] { return 43200.0; });
-    testing::ExpectUniformScrollPlacements(random);
+    fakes::ExpectUniformScrollPlacements(random);
 }
 
 }  // namespace

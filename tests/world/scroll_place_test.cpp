@@ -11,8 +11,8 @@
 namespace kodarashi {
 namespace {
 
-using testing::GameFixture;
-using testing::RecordingMci;
+using fakes::GameFixture;
+using fakes::RecordingMci;
 
 std::vector<std::pair<int, int>> ScrollCells(const GameState& s) {
     std::vector<std::pair<int, int>> cells;
@@ -81,7 +81,7 @@ TEST(ScrollPlace, RealDrawsAreUniformOverTheGrassCells) {
     GTEST_SKIP() << "ClockRandom under emscripten's millisecond clock";
 #endif
     ClockRandom random;
-    testing::ExpectUniformScrollPlacements(random);
+    fakes::ExpectUniformScrollPlacements(random);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "world/random.h"
 #include "world/scroll_place.h"
 
-namespace kodarashi::testing {
+namespace kodarashi::fakes {
 
 inline void ExpectUniformScrollPlacements(Random& random) {
     MapLines map;
@@ -41,4 +41,4 @@ inline void ExpectUniformScrollPlacements(Random& random) {
     EXPECT_GT(chi2, 560.0);  // too even is as suspect as too uneven
 }
 
-}  // namespace kodarashi::testing
+}  // namespace kodarashi::fakes

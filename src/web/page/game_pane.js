@@ -1,4 +1,7 @@
 // The game pane: shows the game's data after each event, as the desktop's FrmMain::Sync does.
+import { layout } from "./layout.js";
+
+const { side, square } = layout.view;
 
 export class GamePane {
     constructor(module, pictures) {
@@ -9,6 +12,7 @@ export class GamePane {
         this.lblTime = document.getElementById("LblTime");
         this.log = document.getElementById("TxtText");
         this.view = document.getElementById("View");
+        this.view.width = this.view.height = side * square;
         this.context = this.view.getContext("2d", { alpha: true });
         this.shownLogLength = 0;
         this.shownLogReplaced = 0;
@@ -23,8 +27,9 @@ export class GamePane {
         return this.m.UTF8ToString(ptr);
     }
 
-    key(code) {
-        this.m._kd_key(code);
+    // A key in the core's vocabulary; the pane shows what it did.
+    press(kind, value) {
+        this.m._kd_key(kind, value);
         this.sync();
     }
 
@@ -42,7 +47,7 @@ export class GamePane {
             this.timer1 = setInterval(() => {
                 m._kd_timer1();
                 this.sync();
-            }, 1000);
+            }, layout.ticks.timer1);
         } else if (!t1 && this.timer1 !== null) {
             clearInterval(this.timer1);
             this.timer1 = null;
@@ -52,7 +57,7 @@ export class GamePane {
             this.timer2 = setInterval(() => {
                 m._kd_timer2();
                 this.sync();
-            }, 1000);
+            }, layout.ticks.timer2);
         } else if (!t2 && this.timer2 !== null) {
             clearInterval(this.timer2);
             this.timer2 = null;
@@ -91,17 +96,17 @@ export class GamePane {
         this.log.scrollTop = selStart >= length ? this.log.scrollHeight : 0;
     }
 
-    // The whole view from its 49 squares, each picture at its own size, smoothing off.
+    // The whole view from its squares, row by row, each picture at its own size, smoothing off.
     paintView() {
         const c = this.context;
         c.imageSmoothingEnabled = false;
-        for (let i = 0; i < 49; ++i) {
+        for (let i = 0; i < side * side; ++i) {
             const id = this.m._kd_view_square(i);
             if (id < 0) continue;
             const picture = this.pictures[id];
             if (!picture) continue;
             const { image, x, y, width, height } = picture;
-            c.drawImage(image, x, y, width, height, (i % 7) * 32, Math.floor(i / 7) * 32, width, height);
+            c.drawImage(image, x, y, width, height, (i % side) * square, Math.floor(i / side) * square, width, height);
         }
     }
 

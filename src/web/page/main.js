@@ -2,6 +2,8 @@
 // and the events the two desktop windows handle.
 import createKodarashi from "./kodarashi.js";
 import { GamePane } from "./game_pane.js";
+import { buildTouchPad, listenForKeys } from "./keys.js";
+import { layout as windowLayout } from "./layout.js";
 import { Sound } from "./sound.js";
 
 const splash = document.getElementById("FrmSplash");
@@ -13,7 +15,6 @@ const soundButton = document.getElementById("SoundButton");
 
 const kMargin = 8;  // CSS pixels around the pane
 const kGap = 8;     // between the pane, the controls and the touch buttons
-const kPaneSizes = { FrmSplash: [297, 260], FrmMain: [504, 399] };
 const hasTouch = navigator.maxTouchPoints > 0 || window.matchMedia("(any-pointer: coarse)").matches;
 
 let shown = splash;
@@ -31,7 +32,7 @@ function wholePixels(at, dpr) {
 // the pane placed on whole device pixels, so every picture pixel is a square of device pixels.
 function layout() {
     const dpr = window.devicePixelRatio || 1;
-    const [w, h] = kPaneSizes[shown.id];
+    const { width: w, height: h } = windowLayout.panes[shown.id];
     const touchShown = shown === frmMain && hasTouch;
     touchPad.hidden = !touchShown;
     const extra = controls.offsetHeight + kGap + (touchShown ? touchPad.offsetHeight + kGap : 0);
@@ -61,6 +62,7 @@ function watchResolution() {
     }, { once: true });
 }
 
+buildTouchPad(touchPad);
 layout();
 window.addEventListener("resize", layout);
 watchResolution();
@@ -232,38 +234,9 @@ splash.addEventListener("click", (event) => {
     titleClick();
 });
 
-// A typed character as the desktop's QKeyEvent::text() gives it; none for chords and other keys.
-const kNamedKeys = { Enter: 13, Tab: 9, Backspace: 8, Escape: 27 };
-function characterCode(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey) return null;
-    if (event.key.length === 1) {
-        const code = event.key.charCodeAt(0);
-        return code <= 255 ? code : null;
-    }
-    return kNamedKeys[event.key] ?? null;
-}
-
-window.addEventListener("keydown", (event) => {
-    const code = characterCode(event);
-    if (code === null) return;
-    gesture();
-    // Keys typed on the title do nothing; in the game every one is the game's.
-    if (!started) return;
-    event.preventDefault();
-    pane.key(code);
-});
+listenForKeys({ touchPad, started: () => started, gesture, press: (kind, value) => pane.press(kind, value) });
 
 window.addEventListener("pointerdown", gesture, { capture: true });
-
-touchPad.addEventListener("pointerdown", (event) => {
-    const button = event.target.closest("button[data-code]");
-    if (!button || !started) return;
-    event.preventDefault();
-    gesture();
-    pane.key(Number(button.dataset.code));
-});
-touchPad.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
-touchPad.addEventListener("contextmenu", (event) => event.preventDefault());
 
 function showSoundButton() {
     soundButton.textContent = sound.on ? "Sound: on" : "Sound: off";
@@ -298,7 +271,7 @@ globalThis.kodarashi = {
     started: () => started,
     state() {
         const rows = [];
-        for (let r = 0; r < 36; ++r) rows.push(m.UTF8ToString(m._kd_map_row(r)));
+        for (let r = 0; r < windowLayout.view.mapRows; ++r) rows.push(m.UTF8ToString(m._kd_map_row(r)));
         return {
             map: rows,
             playerX: m._kd_player_x(),

@@ -1,0 +1,69 @@
+// The page's keys: each keyboard event and touch button put in the core's key vocabulary
+// (layout.js); the module turns it into the character the game's key handler gets.
+import { layout } from "./layout.js";
+
+const kinds = layout.keyKinds;
+const kNamedKinds = {
+    ArrowUp: kinds.arrowUp,
+    ArrowDown: kinds.arrowDown,
+    ArrowLeft: kinds.arrowLeft,
+    ArrowRight: kinds.arrowRight,
+    Enter: kinds.enter,
+    Tab: kinds.tab,
+    Backspace: kinds.backspace,
+    Escape: kinds.escape,
+};
+
+// A key event as [kind, value], or null for one that is no key of the game's (Shift alone, F5, a
+// chord: Ctrl+M would otherwise be a carriage return).
+export function keyOf(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    // A number-pad digit key: it types its digit with Num Lock on, and with Num Lock off it is
+    // Home, End, an arrow... and still stands for the digit printed on it.
+    const pad = /^Numpad([0-9])$/.exec(event.code ?? "");
+    if (pad && event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD) {
+        return [/^[0-9]$/.test(event.key) ? kinds.padNumLockOn : kinds.padNumLockOff, Number(pad[1])];
+    }
+    if (Object.hasOwn(kNamedKinds, event.key)) return [kNamedKinds[event.key], 0];
+    const characters = [...(event.key ?? "")];
+    if (characters.length !== 1) return null;
+    if (/^[0-9]$/.test(event.key)) return [kinds.digit, Number(event.key)];
+    return [kinds.character, event.key.codePointAt(0)];
+}
+
+// The touch pad's buttons, as the core's table has them; their places come from boxes.css.
+export function buildTouchPad(touchPad) {
+    touchPad.replaceChildren(...layout.touchButtons.map(({ label, code, area }) => {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.tabIndex = -1;
+        button.className = `touch-${area}`;
+        button.dataset.code = String(code);
+        button.textContent = label;
+        return button;
+    }));
+}
+
+// Every key and touch button from now on goes to the game once `started()` says it runs; a key
+// of the game's counts as a gesture (audio may start) even on the title.
+export function listenForKeys({ touchPad, started, gesture, press }) {
+    window.addEventListener("keydown", (event) => {
+        const key = keyOf(event);
+        if (key === null) return;
+        gesture();
+        // Keys typed on the title do nothing; in the game every one is the game's.
+        if (!started()) return;
+        event.preventDefault();
+        press(...key);
+    });
+
+    touchPad.addEventListener("pointerdown", (event) => {
+        const button = event.target.closest("button[data-code]");
+        if (!button || !started()) return;
+        event.preventDefault();
+        gesture();
+        press(kinds.character, Number(button.dataset.code));
+    });
+    touchPad.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
+    touchPad.addEventListener("contextmenu", (event) => event.preventDefault());
+}

@@ -1,0 +1,119 @@
+// Writes the page's copy of the core's window table: layout.js (an ES module), boxes.css (the
+// boxes as rules in game pixels) and layout.cmake (what the site's list needs of it).
+#include <cstdio>
+#include <fstream>
+#include <span>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "play/key_input.h"
+#include "play/window_layout.h"
+
+using namespace kodarashi;
+namespace wl = kodarashi::window_layout;
+
+namespace {
+
+// A JavaScript string literal; the table's texts are plain, but a quote or backslash stays safe.
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+std::string BoxObject(const wl::Box& box) {
+    std::ostringstream out;
+    out << "{ x: " << box.x << ", y: " << box.y << ", width: " << box.width << ", height: " << box.height << " }";
+    return out.str();
+}
+
+void WriteBoxes(std::ostream& out, std::span<const wl::Box> boxes) {
+    for (const wl::Box& box : boxes) out << "      " << box.name << ": " << BoxObject(box) << ",\n";
+}
+
+std::string LayoutJs() {
+    std::ostringstream out;
+    out << "// Written by the build from the core's window table (src/play/window_layout.h, key_input.h).\n"
+        << "export const layout = Object.freeze({\n"
+        << "  panes: {\n"
+        << "    FrmMain: { width: " << wl::kFrmMainClient.width << ", height: " << wl::kFrmMainClient.height << " },\n"
+        << "    FrmSplash: { width: " << wl::kFrmSplashClient.width << ", height: " << wl::kFrmSplashClient.height
+        << " },\n"
+        << "  },\n"
+        << "  boxes: {\n    FrmMain: {\n";
+    WriteBoxes(out, wl::kFrmMainBoxes);
+    out << "    },\n    FrmSplash: {\n";
+    WriteBoxes(out, wl::kFrmSplashBoxes);
+    out << "    },\n  },\n"
+        << "  view: { side: " << kViewSide << ", reach: " << kViewReach << ", square: " << kSquarePixels
+        << ", centre: " << wl::kViewCentre << ", mapRows: " << kMapRowCount << " },\n"
+        << "  ticks: { timer1: " << wl::kTimer1IntervalMs << ", timer2: " << wl::kTimer2IntervalMs << " },\n"
+        << "  sheet: { size: " << kSquarePixels << ", columns: " << wl::kSheetColumns << " },\n"
+        << "  touchButtons: [\n";
+    for (const TouchButton& button : kTouchButtons) {
+        out << "    { label: " << Quoted(button.label) << ", code: " << button.code << ", area: " << Quoted(button.area)
+            << " },\n";
+    }
+    out << "  ],\n  keyKinds: {\n";
+    for (const auto& [name, kind] : kKeyKindNames) out << "    " << name << ": " << static_cast<int>(kind) << ",\n";
+    out << "  },\n});\n";
+    return out.str();
+}
+
+void WriteRules(std::ostream& out, std::span<const wl::Box> boxes) {
+    for (const wl::Box& box : boxes) {
+        out << "#" << box.name << " {\n"
+            << "  left: calc(" << box.x << " * var(--px));\n"
+            << "  top: calc(" << box.y << " * var(--px));\n"
+            << "  width: calc(" << box.width << " * var(--px));\n"
+            << "  height: calc(" << box.height << " * var(--px));\n"
+            << "}\n";
+    }
+}
+
+std::string BoxesCss() {
+    std::ostringstream out;
+    out << "/* Written by the build from the core's window table: every box in game pixels, --px CSS pixels each. */\n"
+        << "#FrmMain {\n  width: calc(" << wl::kFrmMainClient.width << " * var(--px));\n  height: calc("
+        << wl::kFrmMainClient.height << " * var(--px));\n}\n"
+        << "#FrmSplash {\n  width: calc(" << wl::kFrmSplashClient.width << " * var(--px));\n  height: calc("
+        << wl::kFrmSplashClient.height << " * var(--px));\n}\n";
+    WriteRules(out, wl::kFrmMainBoxes);
+    WriteRules(out, wl::kFrmSplashBoxes);
+    for (const TouchButton& button : kTouchButtons) {
+        out << ".touch-" << button.area << " {\n  grid-area: " << button.area << ";\n}\n";
+    }
+    return out.str();
+}
+
+std::string LayoutCmake() {
+    std::ostringstream out;
+    out << "# Written by the build from the core's window table.\n"
+        << "set(KODARASHI_SHEET_SIZE " << kSquarePixels << ")\n"
+        << "set(KODARASHI_SHEET_COLUMNS " << wl::kSheetColumns << ")\n";
+    return out.str();
+}
+
+bool Write(const char* path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (file) return true;
+    std::fprintf(stderr, "layout_files: cannot write %s\n", path);
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: layout_files LAYOUT.js BOXES.css LAYOUT.cmake\n");
+        return 2;
+    }
+    const bool ok = Write(argv[1], LayoutJs()) && Write(argv[2], BoxesCss()) && Write(argv[3], LayoutCmake());
+    return ok ? 0 : 1;
+}
