@@ -3,6 +3,7 @@
 // browser context; every test ends with no console error, warning or uncaught error on its pages.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -65,9 +66,25 @@ async function siteWithout({ tunes = [], soundfont = false, sheet = false }) {
         delete manifest.pictureSheet;
     }
     writeFileSync(path.join(dir, "site.json"), JSON.stringify(manifest));
+    redigest(dir, ["site.json"]);
     const copy = { dir, server: await startServer(dir) };
     sites.push(copy);
     return copy.server.url;
+}
+
+// After files of a site copy changed: their digests in its index.html, and the policy's hash of
+// the import map that lists them, as the build would have written them.
+function redigest(dir, files) {
+    const index = path.join(dir, "index.html");
+    const hash = (algorithm, data) => createHash(algorithm).update(data).digest("base64");
+    let html = readFileSync(index, "utf8");
+    for (const file of files) {
+        const digest = `sha384-${hash("sha384", readFileSync(path.join(dir, file)))}`;
+        html = html.replace(new RegExp(`("\\./${file}": )"[^"]*"`), `$1"${digest}"`);
+    }
+    const map = html.match(/<script type="importmap">([^]*?)<\/script>/)[1];
+    html = html.replace(/'sha256-[^']*'/, `'sha256-${hash("sha256", map)}'`);
+    writeFileSync(index, html);
 }
 
 // A fresh context and page; the test's problems list must stay empty.
@@ -621,7 +638,9 @@ describe("touch, scaling and the desktop's pixels", () => {
                     c.drawImage(image, 0, 0);
                     return { width: image.width, height: image.height, data: c.getImageData(0, 0, image.width, image.height).data };
                 };
-                const shot = await decode(`data:image/png;base64,${png}`);
+                // The page's policy takes no data: pictures.
+                const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+                const shot = await decode(URL.createObjectURL(new Blob([bytes], { type: "image/png" })));
                 const element = document.querySelector(selector);
                 const r = element.getBoundingClientRect();
                 const left = r.left * devicePixelRatio, top = r.top * devicePixelRatio;

@@ -1,5 +1,6 @@
 // Starts the page: the title pane at once, then the game's module, its tunes, pictures and sound,
-// and the events the two desktop windows handle.
+// and the events the two desktop windows handle. boot.js has asked for the files and keeps the
+// title's click; whatever fails here is said on the page by it.
 import createKodarashi from "./kodarashi.js";
 import { GamePane } from "./game_pane.js";
 import { buildTouchPad, listenForKeys } from "./keys.js";
@@ -7,11 +8,11 @@ import { layout as windowLayout } from "./layout.js";
 import { Sound } from "./sound.js";
 
 const splash = document.getElementById("FrmSplash");
-const splashLabel = document.getElementById("SplashLabel1");
 const frmMain = document.getElementById("FrmMain");
 const controls = document.getElementById("Controls");
 const touchPad = document.getElementById("TouchPad");
 const soundButton = document.getElementById("SoundButton");
+const boot = globalThis.kodarashiBoot;
 
 const kMargin = 8;  // CSS pixels around the pane
 const kGap = 8;     // between the pane, the controls and the touch buttons
@@ -79,10 +80,10 @@ function sheetOf(sheet) {
     return whole(sheet.size) && whole(sheet.columns) ? sheet : null;
 }
 
-// What index.html asked for: the site's list (null when it is missing or unreadable), its tunes,
+// What boot.js asked for: the site's list (null when it is missing or unreadable), its tunes,
 // and the picture sheet's image when the list names one.
 async function siteFiles() {
-    const early = await (globalThis.kodarashiFiles ?? Promise.resolve({ site: null, tunes: [], sheet: null }));
+    const early = await boot.files;
     const site = early.site && typeof early.site === "object" ? early.site : {};
     const tunes = early.tunes.map(async ([name, bytes]) => {
         const buffer = await bytes;
@@ -99,9 +100,8 @@ async function siteFiles() {
 
 // A picture as the view draws it: an image, and where in it the picture's pixels lie.
 function loadPicture(file) {
-    const image = new Image();
-    image.src = `pictures/${file}.gif`;
-    return image.decode().then(() => ({ image, x: 0, y: 0, width: image.naturalWidth, height: image.naturalHeight }), () => null);
+    return boot.image(`pictures/${file}.gif`).then((image) =>
+        image ? { image, x: 0, y: 0, width: image.naturalWidth, height: image.naturalHeight } : null);
 }
 
 // The view's pictures from the one sheet that holds them all (one request, one decode); a picture
@@ -110,9 +110,8 @@ function loadPictures(site) {
     const loads = new Map();
     const sheet = site.sheet;
     if (sheet) {
-        const image = site.sheetImage ?? new Image();
-        if (!image.src) image.src = sheet.file;
-        const decoded = image.decode().then(() => image, () => null);
+        // A sheet that is missing, late or damaged gives the single pictures.
+        const decoded = site.sheetImage ?? boot.image(sheet.file);
         list(sheet.pictures).forEach((name, i) => {
             if (typeof name !== "string" || loads.has(name)) return;
             const x = (i % sheet.columns) * sheet.size;
@@ -133,23 +132,35 @@ function loadPictures(site) {
 // site's list of files, its tunes and its picture sheet.
 async function titleShown() {
     const image = document.getElementById("TitlePicture");
-    await Promise.all([image.decode().catch(() => {}), document.fonts.ready]);
+    await boot.within(Promise.all([image.decode().catch(() => {}), document.fonts.ready]), null, 1000);
     await new Promise((resolve) => {
         requestAnimationFrame(() => setTimeout(resolve, 0));
         setTimeout(resolve, 200);
     });
 }
 
+// The module's code comes from the bytes boot.js fetched and checked, not from a fetch of its own.
+function instantiateWasm(imports, receive) {
+    boot.wasm
+        .then((bytes) => {
+            if (!bytes) throw new Error("no program");
+            return WebAssembly.instantiate(bytes, imports);
+        })
+        .then(({ instance, module }) => receive(instance, module))
+        .catch(() => boot.fail("its program did not load"));
+    return {};
+}
+
 await titleShown();
-const sound = new Sound();
-const modulePromise = createKodarashi({ kodarashiSound: sound });
+const sound = new Sound(boot);
+const modulePromise = createKodarashi({ kodarashiSound: sound, instantiateWasm });
 const site = await siteFiles();
 const pictureLoads = loadPictures(site);
-// The soundfont (half a megabyte) waits until the game can take its first click and the game
-// pane's faces are in, so it never holds up what that click shows; a gesture fetches it at once.
-let soundfontMayLoad;
+// The soundfont (half a megabyte) and the synthesizer wait until the game can take its first
+// click and the game pane's faces are in, so they never hold up what that click shows.
+let soundMayLoad;
 sound.useSoundfont(site.soundfont, new Promise((resolve) => {
-    soundfontMayLoad = resolve;
+    soundMayLoad = resolve;
 }));
 const [m, tunes] = await Promise.all([modulePromise, site.tunes]);
 
@@ -184,23 +195,20 @@ const picturesLoaded = Promise.all(
 // The title window's load: the title tune is asked for (it sounds from the first gesture on).
 m._kd_title_load();
 
-// The game pane's faces load once the game can take its click, so the click's first frame has its
-// text (rather than blank labels laid out in stand-in faces). Each joins the page's fonts when it
-// has loaded, so the title's wait for its own font never waits for these; a click before then adds
-// them still loading, as a stylesheet's faces would be.
+// The game pane's faces load after its pictures. Each joins the page's fonts only once it has
+// loaded whole, so the game pane's text is never blank: until then it shows in the stand-in face.
 const kGameFonts = [
-    ["Kodarashi Comic", "fonts/ComicNeue-Bold.otf", "opentype", "700"],
-    ["Kodarashi Sans", "fonts/LiberationSans-Bold.ttf", "truetype", "700"],
-    ["Kodarashi Sans Narrow", "fonts/LiberationSansNarrow-Regular.ttf", "truetype", "400"],
+    ["Kodarashi Comic", "fonts/ComicNeue-Bold.otf", "700"],
+    ["Kodarashi Sans", "fonts/LiberationSans-Bold.ttf", "700"],
+    ["Kodarashi Sans Narrow", "fonts/LiberationSansNarrow-Regular.ttf", "400"],
 ];
-const gameFonts = kGameFonts.map(([family, file, format, weight]) =>
-    new FontFace(family, `url("${file}") format("${format}")`, { weight, display: "block" }));
-function addGameFonts() {
-    for (const face of gameFonts) if (face.status !== "error" && !document.fonts.has(face)) document.fonts.add(face);
-}
-const gameFontsLoaded = picturesLoaded.then(() => Promise.allSettled(gameFonts.map((face) => face.load().then(() => {
+const gameFontsLoaded = picturesLoaded.then(() => Promise.allSettled(kGameFonts.map(async ([family, file, weight]) => {
+    const bytes = await boot.bytes(file);
+    if (!bytes) return;
+    const face = new FontFace(family, bytes, { weight });
+    await face.load();
     document.fonts.add(face);
-}))));
+})));
 
 // --- events ---
 
@@ -215,8 +223,8 @@ function gesture() {
 function titleClick() {
     if (started) return;
     started = true;
+    gesture();
     m._kd_title_stop_tune();
-    addGameFonts();
     splash.hidden = true;
     shown = frmMain;
     pane.onShow = layout;
@@ -227,12 +235,6 @@ function titleClick() {
     layout();
 }
 
-splash.addEventListener("click", (event) => {
-    if (event.button !== 0) return;
-    // The caption has no click of its own.
-    if (splashLabel.contains(event.target)) return;
-    titleClick();
-});
 
 listenForKeys({ touchPad, started: () => started, gesture, press: (kind, value) => pane.press(kind, value) });
 
@@ -259,15 +261,21 @@ sound.onNoSound = () => {
 showSoundButton();
 
 // Closing the page is closing the game window: its unload, then its release.
+let unloaded = false;
 window.addEventListener("pagehide", () => {
-    if (!started) return;
+    if (!started || unloaded) return;
+    unloaded = true;
     pane.stopTimers();
     m._kd_unload();
+});
+// Back to a page whose game window was closed: a fresh start, as opening the game again would be.
+window.addEventListener("pageshow", (event) => {
+    if (event.persisted && unloaded) location.reload();
 });
 
 // Read-only, for tests and tools: what the game's record and controls hold.
 globalThis.kodarashi = {
-    ready: picturesLoaded,
+    ready: gameFontsLoaded,
     started: () => started,
     state() {
         const rows = [];
@@ -287,5 +295,5 @@ globalThis.kodarashi = {
         };
     },
 };
-document.documentElement.dataset.ready = "true";
-gameFontsLoaded.then(soundfontMayLoad);
+gameFontsLoaded.then(soundMayLoad);
+if (boot.ready(titleClick)) document.documentElement.dataset.ready = "true";

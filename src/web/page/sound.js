@@ -4,14 +4,18 @@
 // FluidMci keeps: one synthesizer per sounding tune, a tune played once through, "play" of a tune
 // still sounding lets it go on, "stop" silences it at once. A browser makes sound only after a
 // gesture, so commands wait until the page's first key or tap, and are then played in order.
+// Outside a secure context (plain http on a home network) there is no AudioWorklet: FluidSynth then
+// runs on the main thread behind a script processor node.
 
 const kStorageKey = "kodarashi.sound";
 
-// The two scripts of the synthesizer are not modules: they are added to the page when first needed.
-function loadScript(src) {
+// The synthesizer's scripts are not modules: they are added to the page when first needed, checked
+// against the build's digest.
+function loadScript(src, integrity) {
     return new Promise((resolve, reject) => {
         const script = document.createElement("script");
         script.src = src;
+        script.integrity = integrity;
         script.async = false;
         script.onload = () => resolve();
         script.onerror = () => reject(new Error(`cannot load ${src}`));
@@ -35,9 +39,15 @@ function storeSoundOn(on) {
     }
 }
 
+// A fetch or script that failed: worth one more try later, unlike a soundfont the synthesizer refuses.
+class Unreachable extends Error {}
+
 export class Sound {
-    constructor() {
-        this.state = "waiting";  // waiting -> loading -> ready, or none
+    // `files` fetches the site's files within a time limit and checks them (boot.js).
+    constructor(files) {
+        this.files = files;
+        this.retried = false;
+        this.state = "waiting";  // waiting -> loading -> ready; loading -> retry -> loading once; or none
         this.pending = [];
         this.tunes = new Map();  // key -> { synth, node, gain, stopped }
         this.on = storedSoundOn();
@@ -46,21 +56,31 @@ export class Sound {
         this.master = null;
         this.soundfontBytes = null;
         this.fetchSoundfont = () => Promise.resolve(null);
+        this.after = Promise.resolve();
+        this.engine = null;
+        this.worklet = false;
     }
 
-    // The site's soundfont address, or null when the site has none. It is fetched once `after`
-    // settles (the pictures: the game's first frame comes first), or at the first gesture.
+    // The site's soundfont address, or null when the site has none. Nothing of the sound loads
+    // before `after` settles (the game's first frame and its faces come first); the soundfont is
+    // fetched then if the sound is on, else at the gesture that turns it on.
     useSoundfont(url, after = Promise.resolve()) {
         if (!url) {
             this.state = "none";
             return;
         }
+        this.after = this.files.within(after);
         let fetching = null;
         this.fetchSoundfont = () => {
-            fetching ??= fetch(url).then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
+            fetching ??= this.after.then(() => this.files.bytes(url)).then((bytes) => {
+                if (!bytes) fetching = null;  // the next try asks again
+                return bytes;
+            });
             return fetching;
         };
-        after.then(this.fetchSoundfont, this.fetchSoundfont);
+        this.after.then(() => {
+            if (this.on) this.fetchSoundfont();
+        });
     }
 
     get available() {
@@ -98,6 +118,7 @@ export class Sound {
         if (this.state === "none") return;
         if (this.context) {
             if (this.context.state === "suspended") this.context.resume().catch(() => {});
+            if (this.state === "retry") this.startLoading();
             return;
         }
         const Context = window.AudioContext || window.webkitAudioContext;
@@ -115,20 +136,52 @@ export class Sound {
         this.master = this.context.createGain();
         this.master.gain.value = this.on ? 1 : 0;
         this.master.connect(this.context.destination);
+        this.worklet = Boolean(this.context.audioWorklet);
+        this.startLoading();
+    }
+
+    // A soundfont or script that could not be had is asked for once more, at the next gesture.
+    startLoading() {
         this.state = "loading";
-        this.load().catch(() => this.giveUp());
+        this.load().catch((error) => {
+            if (this.state !== "loading") return;
+            if (error instanceof Unreachable && !this.retried) {
+                this.retried = true;
+                this.state = "retry";
+            } else {
+                this.giveUp();
+            }
+        });
+    }
+
+    // The synthesizer's engine: in the audio rendering thread (an AudioWorklet, the page holding a
+    // proxy), or on the main thread where there is no worklet.
+    loadEngine() {
+        const script = (path) => loadScript(path, this.files.digest(path));
+        if (this.engine) return this.engine;
+        const lib = "sound/libfluidsynth-2.4.6.js";
+        const proxy = "sound/js-synthesizer.min.js";
+        const loading = this.worklet
+            ? Promise.all([
+                this.files.within(this.context.audioWorklet.addModule(lib)
+                    .then(() => this.context.audioWorklet.addModule("sound/js-synthesizer.worklet.min.js"))
+                    .then(() => true), false),
+                this.files.within(script(proxy).then(() => true), false),
+            ]).then((done) => done.every(Boolean))
+            : this.files.within(script(lib).then(() => script(proxy)).then(() => window.JSSynth.waitForReady()).then(() => true), false);
+        this.engine = loading.then((done) => {
+            if (!done) {
+                this.engine = null;
+                throw new Unreachable("no synthesizer");
+            }
+        });
+        return this.engine;
     }
 
     async load() {
-        // FluidSynth runs in the audio rendering thread (an AudioWorklet); the page holds a proxy.
-        const [bytes] = await Promise.all([
-            this.fetchSoundfont(),
-            this.context.audioWorklet
-                .addModule("sound/libfluidsynth-2.4.6.js")
-                .then(() => this.context.audioWorklet.addModule("sound/js-synthesizer.worklet.min.js")),
-            loadScript("sound/js-synthesizer.min.js"),
-        ]);
-        if (!bytes) throw new Error("no soundfont");
+        await this.after;
+        const [bytes] = await Promise.all([this.fetchSoundfont(), this.loadEngine()]);
+        if (!bytes) throw new Unreachable("no soundfont");
         this.JSSynth = window.JSSynth;
         // One trial load: a soundfont the synthesizer refuses means no sound at all.
         const trial = this.newSynth();
@@ -155,16 +208,23 @@ export class Sound {
 
     // One synthesizer and its node; the desktop's settings: a little reverb, no chorus.
     newSynth() {
-        const synth = new this.JSSynth.AudioWorkletNodeSynthesizer();
-        synth.init(this.context.sampleRate);
-        const node = synth.createAudioNode(this.context, {
+        const settings = {
             polyphony: 128,
             reverbActive: true,
             reverbRoomSize: 0.3,
             reverbDamp: 0.4,
             reverbLevel: 0.35,
             chorusActive: false,
-        });
+        };
+        if (!this.worklet) {
+            const synth = new this.JSSynth.Synthesizer();
+            synth.init(this.context.sampleRate, settings);
+            // 2048 frames: short enough that a stop is heard at once, long enough not to crackle.
+            return { synth, node: synth.createAudioNode(this.context, 2048) };
+        }
+        const synth = new this.JSSynth.AudioWorkletNodeSynthesizer();
+        synth.init(this.context.sampleRate);
+        const node = synth.createAudioNode(this.context, settings);
         return { synth, node };
     }
 

@@ -1,0 +1,162 @@
+// The page's first script, run before its modules: the title takes a click from its first paint,
+// every fetch gets a time limit and the build's digest, and a start that fails says why on the page.
+"use strict";
+
+(() => {
+    // The build lists every file of the site with its digest in the import map.
+    let digests = {};
+    try {
+        digests = JSON.parse(document.querySelector('script[type="importmap"]').textContent).integrity || {};
+    } catch {
+        // no table: fetches go unchecked
+    }
+    const digest = (path) => digests[`./${path}`] || "";
+
+    // Long enough for a slow phone link, short enough that a request that never answers ends.
+    // Tests set kodarashiFetchLimit (milliseconds) before the page runs.
+    const limit = Number(globalThis.kodarashiFetchLimit) > 0 ? Number(globalThis.kodarashiFetchLimit) : 20000;
+
+    // A promise that settles within the limit: with its value, or with `otherwise`.
+    function within(promise, otherwise = null, ms = limit) {
+        return new Promise((resolve) => {
+            const timer = setTimeout(() => resolve(otherwise), ms);
+            Promise.resolve(promise).then(
+                (value) => {
+                    clearTimeout(timer);
+                    resolve(value);
+                },
+                () => {
+                    clearTimeout(timer);
+                    resolve(otherwise);
+                });
+        });
+    }
+
+    // A file of the site as bytes, or null when it is missing, late or not the file the build made.
+    function bytes(path) {
+        const controller = new AbortController();
+        const timer = setTimeout(() => controller.abort(), limit);
+        return fetch(path, { integrity: digest(path), signal: controller.signal })
+            .then((response) => (response.ok ? response.arrayBuffer() : null))
+            .catch(() => null)
+            .finally(() => clearTimeout(timer));
+    }
+
+    // A picture of the site, checked like any file, as a decoded image; null when it cannot be had.
+    async function image(path) {
+        const data = await bytes(path);
+        if (!data) return null;
+        const url = URL.createObjectURL(new Blob([data]));
+        const picture = new Image();
+        picture.src = url;
+        const decoded = await within(picture.decode().then(() => true), false);
+        URL.revokeObjectURL(url);
+        return decoded ? picture : null;
+    }
+
+    // --- the line that says what the page is doing, or why it stopped ---
+
+    let failed = false;
+    let ready = false;
+    let watchdog = 0;
+
+    function say(text) {
+        const show = () => {
+            const line = document.getElementById("PageStatus");
+            if (!line) return;
+            line.textContent = text;
+            line.hidden = !text;
+        };
+        if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", show, { once: true });
+        else show();
+    }
+
+    function fail(reason) {
+        if (failed || ready) return;
+        failed = true;
+        clearTimeout(watchdog);
+        if (location.protocol === "file:") {
+            say("The game could not start: it was opened as a file. Serve its folder, e.g. with make web-run, and open the address that prints.");
+        } else {
+            say(`The game could not start: ${reason}. Reload the page.`);
+        }
+        document.documentElement.dataset.failed = "true";
+        document.documentElement.classList.remove("waiting");
+    }
+
+    // A module the page needs that does not load, or one that fails as it runs.
+    window.addEventListener("error", (event) => {
+        const target = event.target;
+        if (target instanceof HTMLScriptElement && target.type === "module") fail("a part of it did not load");
+        else if (event instanceof ErrorEvent) fail("a part of it failed as it loaded");
+    }, true);
+    window.addEventListener("unhandledrejection", () => fail("a part of it failed as it loaded"));
+
+    // The module scripts have no time limit of their own.
+    watchdog = setTimeout(() => fail("it took too long to load"), 2 * limit + 1000);
+
+    // --- the title's click, kept until the game can act on it ---
+
+    let titleClick = null;
+    let clickKept = false;
+
+    document.addEventListener("click", (event) => {
+        if (event.button !== 0 || failed) return;
+        const splash = document.getElementById("FrmSplash");
+        // The caption has no click of its own.
+        if (!splash || !splash.contains(event.target) || document.getElementById("SplashLabel1").contains(event.target)) return;
+        if (titleClick) {
+            titleClick();
+            return;
+        }
+        if (clickKept) return;
+        clickKept = true;
+        setTimeout(() => {
+            if (ready || failed) return;
+            document.documentElement.classList.add("waiting");
+            say("Loading the game\u2026");
+        }, 300);
+    }, true);
+
+    // --- what the first game frame needs, asked for before the modules run ---
+
+    const wasm = location.protocol === "file:" ? Promise.resolve(null) : bytes("kodarashi.wasm");
+    const files = (location.protocol === "file:" ? Promise.resolve(null) : bytes("site.json"))
+        .then((data) => {
+            try {
+                return data ? JSON.parse(new TextDecoder().decode(data)) : null;
+            } catch {
+                return null;
+            }
+        })
+        .then((site) => {
+            const tunes = (Array.isArray(site?.tunes) ? site.tunes : [])
+                .filter((name) => typeof name === "string")
+                .map((name) => [name, bytes(`tunes/${name}`)]);
+            const file = site?.pictureSheet?.file;
+            return { site, tunes, sheet: typeof file === "string" ? image(file) : null };
+        });
+
+    if (location.protocol === "file:") fail("");
+
+    globalThis.kodarashiBoot = {
+        digest,
+        within,
+        bytes,
+        image,
+        wasm,
+        files,
+        fail,
+        // The game can take the title's click: a kept one is acted on now, later ones at once.
+        ready(onTitleClick) {
+            if (failed) return false;
+            ready = true;
+            clearTimeout(watchdog);
+            document.documentElement.classList.remove("waiting");
+            say("");
+            titleClick = onTitleClick;
+            if (clickKept) onTitleClick();
+            return true;
+        },
+    };
+})();
