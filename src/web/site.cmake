@@ -102,8 +102,8 @@ file(WRITE "${SITE}/site.json" "{\n  \"tunes\": [${tune_list}],\n  \"pictures\":
 
 # Keep this step last: it digests every file the site holds by now, whoever put it there. The
 # page's import map lists them all (the browser checks each module against it and the page each
-# fetch), `{{sha:PATH}}` in index.html becomes PATH's digest, and `{{csp}}` the policy, which names
-# the import map's own hash, the one inline script the page has.
+# fetch), and `{{csp}}` in index.html becomes the policy, which names the import map's own hash,
+# the one inline script the page has.
 function(base64_of_hex hex out)
   set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
   string(LENGTH "${hex}" n)
@@ -141,7 +141,6 @@ set(importmap "")
 foreach(f IN LISTS site_files)
   file(SHA384 "${SITE}/${f}" hex)
   base64_of_hex("${hex}" b64)
-  set(digest_${f} "sha384-${b64}")
   if(importmap)
     string(APPEND importmap ",\n")
   endif()
@@ -155,15 +154,6 @@ set(csp "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-${impo
 file(READ "${SITE}/index.html" html)
 string(REPLACE "<script type=\"importmap\">{\"integrity\": {}}</script>" "<script type=\"importmap\">${importmap}</script>" html "${html}")
 string(REPLACE "{{csp}}" "${csp}" html "${html}")
-string(REGEX MATCHALL "{{sha:[^}]+}}" named "${html}")
-list(REMOVE_DUPLICATES named)
-foreach(marker IN LISTS named)
-  string(REGEX REPLACE "^{{sha:(.*)}}$" "\\1" f "${marker}")
-  if(NOT DEFINED digest_${f})
-    message(FATAL_ERROR "site.cmake: index.html names ${f}, which the site does not hold")
-  endif()
-  string(REPLACE "${marker}" "${digest_${f}}" html "${html}")
-endforeach()
 file(WRITE "${SITE}/index.html" "${html}")
 
 file(TOUCH "${STAMP}")

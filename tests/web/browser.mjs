@@ -23,8 +23,9 @@ export function findChromium() {
     throw new Error("no Chromium found: install Debian's chromium or set KODARASHI_CHROMIUM to a Chromium or Chrome");
 }
 
-// Playwright gives the browser a fresh profile folder of its own and removes it on close.
-export async function launchBrowser() {
+// Playwright gives the browser a fresh profile folder of its own and removes it on close; `args`
+// adds switches (a test that maps a host name, for one).
+export async function launchBrowser({ args = [] } = {}) {
     return chromium.launch({
         executablePath: findChromium(),
         headless: true,
@@ -37,6 +38,7 @@ export async function launchBrowser() {
             "--disable-background-networking",
             "--disable-component-update",
             "--disable-sync",
+            ...args,
         ],
     });
 }

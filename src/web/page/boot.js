@@ -67,8 +67,9 @@
             line.textContent = text;
             line.hidden = !text;
         };
-        if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", show, { once: true });
-        else show();
+        // The line may be parsed long before DOMContentLoaded, which waits on the modules.
+        if (document.getElementById("PageStatus")) show();
+        else document.addEventListener("DOMContentLoaded", show, { once: true });
     }
 
     function fail(reason) {

@@ -13,6 +13,14 @@ const controls = document.getElementById("Controls");
 const touchPad = document.getElementById("TouchPad");
 const soundButton = document.getElementById("SoundButton");
 const boot = globalThis.kodarashiBoot;
+// Without boot.js (missing or damaged) nothing else can say so.
+if (!boot) {
+    const line = document.getElementById("PageStatus");
+    line.textContent = "The game could not start: a part of it did not load. Reload the page.";
+    line.hidden = false;
+    document.documentElement.dataset.failed = "true";
+    throw new Error("boot.js did not run");
+}
 
 const kMargin = 8;  // CSS pixels around the pane
 const kGap = 8;     // between the pane, the controls and the touch buttons

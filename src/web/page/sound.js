@@ -183,6 +183,8 @@ export class Sound {
         const [bytes] = await Promise.all([this.fetchSoundfont(), this.loadEngine()]);
         if (!bytes) throw new Unreachable("no soundfont");
         this.JSSynth = window.JSSynth;
+        // FluidSynth on the main thread would write its notes to the console.
+        if (!this.worklet) this.JSSynth.disableLogging();
         // One trial load: a soundfont the synthesizer refuses means no sound at all.
         const trial = this.newSynth();
         try {

@@ -1,0 +1,351 @@
+// The page's own start in a real browser: files that fail, requests that never answer, damaged
+// files, Back, the early click, sound outside a secure context and while muted, and the page's
+// Content-Security-Policy. The site is the built one; the tests break it with request routes.
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+import { startServer } from "../../tools/static_server.mjs";
+import { launchBrowser } from "./browser.mjs";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
+
+// The page's time limit for one request in these tests, in milliseconds.
+const kLimit = 2000;
+const kFailLine = /^The game could not start: .+\. Reload the page\.$/;
+
+let server;
+let browser;
+
+before(async () => {
+    assert.ok(existsSync(path.join(site, "index.html")), `no site at ${site}: build it with \`make web\``);
+    server = await startServer(site);
+    browser = await launchBrowser();
+});
+
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+// A fresh context whose pages use the short time limit and keep their console problems and
+// the policy's violations; `routes` maps a file of the site to how it is answered.
+async function open(t, { url = server.url, routes = {}, context: options = {}, on = browser, init, limit = kLimit } = {}) {
+    const context = await on.newContext({ viewport: { width: 800, height: 600 }, ...options });
+    t.after(() => context.close());
+    await context.addInitScript((limit) => {
+        globalThis.kodarashiFetchLimit = limit;
+        globalThis.violations = [];
+        document.addEventListener("securitypolicyviolation", (event) => globalThis.violations.push(event.violatedDirective));
+    }, limit);
+    if (init) await context.addInitScript(init);
+    for (const [file, answer] of Object.entries(routes)) await context.route(`**/${file}`, answer);
+    const page = await context.newPage();
+    page.problems = [];
+    page.on("console", (message) => {
+        if (message.type() === "error" || message.type() === "warning") page.problems.push(message.text());
+    });
+    page.on("pageerror", (error) => page.problems.push(error.message));
+    page.requested = [];
+    page.on("request", (request) => page.requested.push(new URL(request.url()).pathname));
+    // A request that never answers holds the page's load event, so only the navigation is awaited.
+    await page.goto(url, { waitUntil: "commit" });
+    return page;
+}
+
+const ready = (page) => page.waitForFunction(() => document.documentElement.dataset.ready === "true")
+    .then(() => page.evaluate(() => globalThis.kodarashi.ready));
+const state = (page) => page.evaluate(() => globalThis.kodarashi.state());
+const statusLine = (page) => page.locator("#PageStatus");
+
+async function startGame(page) {
+    await page.click("#TitlePicture", { position: { x: 150, y: 60 } });
+    await page.waitForFunction(() => globalThis.kodarashi.started());
+}
+
+// How a broken server answers: missing, half the file, an error page, or the wrong type.
+const file = (name) => readFileSync(path.join(site, name));
+const answers = {
+    missing: () => (route) => route.fulfill({ status: 404, contentType: "text/plain", body: "not found" }),
+    cut: (name) => (route) => {
+        const bytes = file(name);
+        return route.fulfill({ status: 200, headers: { "Content-Type": contentType(name) }, body: bytes.subarray(0, bytes.length >> 1) });
+    },
+    html: () => (route) => route.fulfill({ status: 200, contentType: "text/html", body: "<!doctype html><title>Oops</title><p>Try again later.</p>" }),
+    plain: (name) => (route) => route.fulfill({ status: 200, contentType: "text/plain", body: file(name) }),
+    // Taken and never answered.
+    never: () => () => {},
+};
+
+function contentType(name) {
+    if (name.endsWith(".js")) return "text/javascript";
+    if (name.endsWith(".wasm")) return "application/wasm";
+    if (name.endsWith(".png")) return "image/png";
+    return "application/octet-stream";
+}
+
+// The view as the map says, from the single GIFs; compared with the page's canvas.
+async function viewMatchesMap(page) {
+    const mismatch = await page.evaluate(async () => {
+        const canvas = document.getElementById("View");
+        const copy = document.createElement("canvas");
+        copy.width = copy.height = 224;
+        const c = copy.getContext("2d", { willReadFrequently: true });
+        c.drawImage(canvas, 0, 0);
+        const view = c.getImageData(0, 0, 224, 224).data;
+        // Each square is one opaque picture: it must not be a white square.
+        for (let i = 0; i < 49; ++i) {
+            const x = (i % 7) * 32, y = Math.floor(i / 7) * 32;
+            let white = true;
+            for (let dy = 0; dy < 32 && white; ++dy) {
+                for (let dx = 0; dx < 32 && white; ++dx) {
+                    const k = ((y + dy) * 224 + x + dx) * 4;
+                    if (view[k] !== 255 || view[k + 1] !== 255 || view[k + 2] !== 255) white = false;
+                }
+            }
+            if (white) return `square ${i} is blank`;
+        }
+        return null;
+    });
+    assert.equal(mismatch, null);
+}
+
+describe("a start that fails says why on the page", () => {
+    test("a core file missing, cut, an HTML page or of the wrong type: the one line, soon", async (t) => {
+        const cases = [
+            ...["kodarashi.wasm", "kodarashi.js", "main.js", "game_pane.js", "sound.js", "boot.js"].flatMap((name) => [
+                [name, "missing"], [name, "cut"], [name, "html"]]),
+            ["main.js", "plain"], ["sound.js", "plain"], ["kodarashi.js", "plain"],
+        ];
+        const missed = [];
+        for (const [name, how] of cases) {
+            const context = await browser.newContext();
+            await context.addInitScript((limit) => {
+                globalThis.kodarashiFetchLimit = limit;
+            }, kLimit);
+            await context.route(`**/${name}`, answers[how](name));
+            const page = await context.newPage();
+            const begun = Date.now();
+            await page.goto(server.url);
+            await page.waitForFunction(() => document.documentElement.dataset.failed === "true", null, { timeout: 4 * kLimit + 2000 })
+                .catch(() => missed.push(`${name} ${how}: no line`));
+            const line = await statusLine(page).textContent();
+            if (!kFailLine.test(line)) missed.push(`${name} ${how}: "${line}"`);
+            if (Date.now() - begun > 4 * kLimit + 2000) missed.push(`${name} ${how}: late`);
+            // A click on the title after the failure opens nothing.
+            await page.click("#TitlePicture").catch(() => {});
+            assert.equal(await page.locator("#FrmMain").isHidden(), true);
+            await context.close();
+        }
+        assert.deepEqual(missed, []);
+    });
+
+    test("opened as a file: how to serve the folder", async (t) => {
+        const page = await open(t, { url: pathToFileURL(path.join(site, "index.html")).href });
+        await page.waitForFunction(() => document.documentElement.dataset.failed === "true", null, { timeout: 3000 });
+        assert.equal(await statusLine(page).textContent(),
+            "The game could not start: it was opened as a file. Serve its folder, e.g. with make web-run, and open the address that prints.");
+        assert.equal(await statusLine(page).isVisible(), true);
+    });
+
+    test("the module's program never answering, or main.js never answering: the line within the bound", async (t) => {
+        for (const name of ["kodarashi.wasm", "main.js"]) {
+            const begun = Date.now();
+            const page = await open(t, { routes: { [name]: answers.never() } });
+            await page.waitForFunction(() => document.documentElement.dataset.failed === "true", null, { timeout: 4 * kLimit + 2000 });
+            assert.match(await statusLine(page).textContent(), kFailLine, name);
+            assert.ok(Date.now() - begun < 4 * kLimit + 2000, name);
+        }
+    });
+});
+
+describe("what the game can do without degrades", () => {
+    test("site list, a tune, the sheet or a face never answering: the game still starts", async (t) => {
+        for (const name of ["site.json", "tunes/uyworld.mid", "pictures/sheet.png", "fonts/LiberationSans-Bold.ttf"]) {
+            const page = await open(t, { routes: { [name]: answers.never() } });
+            await ready(page);
+            await startGame(page);
+            await viewMatchesMap(page);
+            const s = await state(page);
+            assert.equal(s.log.split("\r\n")[0], "Your Sensei has become ill. You must venute out to find the sacred", name);
+            // The world theme that never came answers as a missing file does; the rest play.
+            // Without the site's list there is no soundfont either: a silent game.
+            if (name === "site.json") assert.equal(s.sound, "none");
+            else assert.equal(s.mciLog[0][1], "0", name);
+            if (name === "tunes/uyworld.mid") assert.deepEqual(s.mciLog.at(-1), ["play /kodarashi\\uyworld.mid", "2"]);
+        }
+    });
+
+    test("a picture sheet cut short is refused and the single pictures are drawn", async (t) => {
+        const page = await open(t, { routes: { "pictures/sheet.png": answers.cut("pictures/sheet.png") } });
+        await ready(page);
+        await startGame(page);
+        await page.keyboard.press("6");
+        await viewMatchesMap(page);
+        assert.ok(page.requested.includes("/pictures/player_right.gif"), "the single pictures were asked for");
+    });
+
+    test("the game pane's text never waits on its face", async (t) => {
+        const page = await open(t, { routes: { "fonts/LiberationSans-Bold.ttf": answers.never() } });
+        await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+        await startGame(page);
+        // A face that is still loading hides its text; none of the game pane's may be in the page's set.
+        const loading = await page.evaluate(() =>
+            [...document.fonts].filter((face) => face.status !== "loaded" && face.family.includes("Kodarashi Sans")).length);
+        assert.equal(loading, 0);
+        assert.equal(await page.locator("#Label1").textContent(), "Seconds Left");
+    });
+});
+
+// --- sound: a tap on everything the page connects to its speakers ---
+
+function tapAudio() {
+    const connect = AudioNode.prototype.connect;
+    const taps = [];
+    AudioNode.prototype.connect = function (target, ...rest) {
+        if (target instanceof AudioDestinationNode) {
+            const context = target.context;
+            if (!context.kodarashiTap) {
+                context.kodarashiTap = context.createAnalyser();
+                context.kodarashiTap.fftSize = 1024;
+                taps.push(context.kodarashiTap);
+            }
+            connect.call(this, context.kodarashiTap);
+        }
+        return connect.call(this, target, ...rest);
+    };
+    globalThis.kodarashiLevel = () => {
+        let peak = 0;
+        for (const tap of taps) {
+            const samples = new Float32Array(tap.fftSize);
+            tap.getFloatTimeDomainData(samples);
+            for (const v of samples) peak = Math.max(peak, Math.abs(v));
+        }
+        return peak;
+    };
+}
+
+const heard = (page, seconds = 8) =>
+    page.waitForFunction(() => globalThis.kodarashiLevel() > 0.01, null, { timeout: seconds * 1000, polling: 20 });
+
+describe("sound", () => {
+    test("a soundfont that failed once is asked for again at the next gesture", async (t) => {
+        let asked = 0;
+        const page = await open(t, {
+            init: tapAudio,
+            routes: { "sound/TimGM6mb-kodarashi.sf2": (route) => (++asked === 1 ? route.abort() : route.continue()) },
+        });
+        await ready(page);
+        await page.keyboard.press("x");
+        await page.waitForFunction(() => globalThis.kodarashi.state().sound === "retry");
+        assert.equal(await page.textContent("#SoundButton"), "Sound: on");
+        await page.keyboard.press("x");
+        await heard(page);
+        assert.equal(asked, 2);
+    });
+
+    test("a soundfont that never answers: one more try, then \"Sound: none\" and a silent game", async (t) => {
+        const page = await open(t, { routes: { "sound/TimGM6mb-kodarashi.sf2": answers.never() } });
+        await ready(page);
+        await page.keyboard.press("x");
+        await page.waitForFunction(() => globalThis.kodarashi.state().sound === "retry", null, { timeout: 3 * kLimit });
+        await page.keyboard.press("x");
+        await page.waitForFunction(() => document.getElementById("SoundButton").textContent === "Sound: none", null, { timeout: 3 * kLimit });
+        await startGame(page);
+        assert.deepEqual((await state(page)).mciLog.at(-1), ["play /kodarashi\\uyworld.mid", "4"]);
+    });
+
+    test("muted: no soundfont nor synthesizer is fetched until the player unmutes", async (t) => {
+        const page = await open(t, { init: () => localStorage.setItem("kodarashi.sound", "off") });
+        await ready(page);
+        await startGame(page);
+        await page.keyboard.press("6");
+        await page.waitForTimeout(1000);
+        assert.deepEqual(page.requested.filter((p) => p.startsWith("/sound/")), []);
+        await page.click("#SoundButton");
+        await page.waitForFunction(() => globalThis.kodarashi.state().sound === "ready");
+        assert.ok(page.requested.includes("/sound/TimGM6mb-kodarashi.sf2"));
+    });
+
+    test("plain http on a host that is not this machine: the synthesizer on the main thread, heard", async (t) => {
+        const insecure = await launchBrowser({ args: ["--host-resolver-rules=MAP kodarashi.test 127.0.0.1"] });
+        t.after(() => insecure.close());
+        const url = server.url.replace("127.0.0.1", "kodarashi.test");
+        const page = await open(t, { url, on: insecure, init: tapAudio });
+        await ready(page);
+        assert.deepEqual(await page.evaluate(() => [isSecureContext, "audioWorklet" in BaseAudioContext.prototype]), [false, false]);
+        await startGame(page);
+        await heard(page);
+        assert.equal((await state(page)).sound, "ready");
+        // The browser's own notice for the one node that runs without a worklet is all it says.
+        assert.deepEqual(page.problems.filter((p) => !p.startsWith("The ScriptProcessorNode is deprecated.")), []);
+    });
+});
+
+describe("the page's start", () => {
+    test("a click on the title before the game is ready is kept, with a sign of waiting", async (t) => {
+        let release;
+        const held = new Promise((resolve) => {
+            release = resolve;
+        });
+        const page = await open(t, {
+            limit: 20000,
+            routes: { "kodarashi.wasm": async (route) => {
+                await held;
+                await route.continue();
+            } },
+        });
+        await page.locator("#TitlePicture").waitFor();
+        await page.click("#TitlePicture", { position: { x: 150, y: 60 } });
+        await page.waitForTimeout(500);
+        assert.equal(await statusLine(page).textContent(), "Loading the game\u2026");
+        assert.equal(await statusLine(page).isVisible(), true);
+        release();
+        await page.waitForFunction(() => globalThis.kodarashi?.started());
+        assert.equal(await statusLine(page).isHidden(), true);
+        assert.equal(await page.locator("#FrmMain").isVisible(), true);
+        assert.deepEqual((await state(page)).mciLog.at(-1), ["play /kodarashi\\uyworld.mid", "0"]);
+        assert.deepEqual(page.problems, []);
+    });
+
+    // Headless Chromium under the test driver never restores from the back/forward cache, so the
+    // leaving and the return are the events the cache gives a page: pagehide, then a persisted pageshow.
+    test("Back after leaving mid-game starts afresh, never a stopped countdown", async (t) => {
+        const page = await open(t);
+        await ready(page);
+        await startGame(page);
+        await page.keyboard.press("6");
+        await page.evaluate(() => {
+            window.dispatchEvent(new PageTransitionEvent("pagehide", { persisted: true }));
+            window.dispatchEvent(new PageTransitionEvent("pageshow", { persisted: true }));
+        });
+        await page.waitForFunction(() => globalThis.kodarashi && !globalThis.kodarashi.started(), null, { timeout: 5000 });
+        await ready(page);
+        await startGame(page);
+        await page.waitForFunction(() => document.getElementById("LblTime").textContent === "99", null, { timeout: 3000 });
+        assert.deepEqual(page.problems, []);
+    });
+
+    test("the policy is strict and the game plays and sounds under it", async (t) => {
+        const page = await open(t, { init: tapAudio, context: { hasTouch: true } });
+        const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
+        assert.match(policy, /script-src 'self' 'wasm-unsafe-eval' 'sha256-[A-Za-z0-9+/=]+';/);
+        assert.match(policy, /style-src 'self';/);
+        assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|data:|\*/);
+        await ready(page);
+        await page.tap("#TitlePicture");
+        await page.waitForFunction(() => globalThis.kodarashi.started());
+        await heard(page);
+        // The touch pad laid out by the stylesheet: its arrows around, not in one column.
+        const up = await page.locator('#TouchPad [data-code="56"]').boundingBox();
+        const down = await page.locator('#TouchPad [data-code="50"]').boundingBox();
+        assert.ok(down.y > up.y + up.height && Math.abs(down.x - up.x) < 1);
+        await page.tap('#TouchPad [data-code="54"]');
+        assert.equal((await state(page)).playerX, 6);
+        assert.deepEqual(await page.evaluate(() => globalThis.violations), []);
+        assert.deepEqual(page.problems, []);
+    });
+});
