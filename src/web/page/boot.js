@@ -14,7 +14,7 @@
 
     // Long enough for a slow phone link, short enough that a request that never answers ends.
     // Tests set kodarashiFetchLimit (milliseconds) before the page runs.
-    const limit = Number(globalThis.kodarashiFetchLimit) > 0 ? Number(globalThis.kodarashiFetchLimit) : 20000;
+    const limit = Number(globalThis.kodarashiFetchLimit) > 0 ? Number(globalThis.kodarashiFetchLimit) : 10000;
 
     // A promise that settles within the limit: with its value, or with `otherwise`.
     function within(promise, otherwise = null, ms = limit) {
