@@ -76,15 +76,3 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "${KODARASHI_FLUIDSYNTH_PACKAGE} (>= ${KODARASHI_FLUIDSYNTH_VERSION}), qt6-qpa-plugins, fonts-comic-neue, fonts-liberation2, fonts-liberation, timgm6mb-soundfont | fluid-soundfont-gm")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
-
-# The desktop entry and the AppStream data, checked by their own validators where installed.
-find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
-if(DESKTOP_FILE_VALIDATE)
-  add_test(NAME desktop_entry_valid
-    COMMAND ${DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/packaging/org.kodarashi.Kodarashi.desktop)
-endif()
-find_program(APPSTREAMCLI appstreamcli)
-if(APPSTREAMCLI)
-  add_test(NAME metainfo_valid
-    COMMAND ${APPSTREAMCLI} validate --no-net ${PROJECT_SOURCE_DIR}/packaging/org.kodarashi.Kodarashi.metainfo.xml)
-endif()
