@@ -34,10 +34,6 @@ if(NOT KODARASHI_ABC2MIDI)
     "Install it (Debian package 'abcmidi') or set KODARASHI_ABC2MIDI to its path.")
 endif()
 
-if(NOT DEFINED KODARASHI_INSTALL_LIBDIR OR KODARASHI_INSTALL_LIBDIR STREQUAL "")
-  set(KODARASHI_INSTALL_LIBDIR lib/kodarashi)
-endif()
-
 set(KODARASHI_TUNES_DIR "${CMAKE_BINARY_DIR}/bin")
 
 # The build's one list of the game's tunes: the ABC source's stem, then the file name the game

@@ -20,7 +20,6 @@ add_library(kodarashi_sound STATIC
     ${PROJECT_SOURCE_DIR}/src/sound/fluid_mci.cpp
 )
 target_compile_features(kodarashi_sound PUBLIC cxx_std_20)
-target_compile_options(kodarashi_sound PRIVATE -Wall -Wextra)
 # Its header only: the library itself is never linked.
 target_include_directories(kodarashi_sound SYSTEM PRIVATE ${KODARASHI_FLUIDSYNTH_INCLUDE_DIRS})
 target_compile_definitions(kodarashi_sound PUBLIC KODARASHI_FLUIDSYNTH_SONAME="${KODARASHI_FLUIDSYNTH_SONAME}")
