@@ -578,8 +578,10 @@ FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::
     static std::once_flag exitHook;
     std::call_once(exitHook, [] { std::atexit(&Impl::StopAllAtExit); });
     if (impl_->options.audioOutput && !impl_->options.streamProperties.empty()) {
-        // Here, before the worker and its libraries read the environment; a user's own value stays.
-        ::setenv("PULSE_PROP_OVERRIDE", impl_->options.streamProperties.c_str(), 0);
+        // Here, before the worker and its libraries read the environment; a user's own value
+        // stays, but one set empty says nothing and is taken as unset.
+        const char* own = std::getenv("PULSE_PROP_OVERRIDE");
+        ::setenv("PULSE_PROP_OVERRIDE", impl_->options.streamProperties.c_str(), own == nullptr || *own == '\0');
     }
     Impl::Engines& engines = Impl::Live();
     std::lock_guard lock(engines.mutex);

@@ -11,6 +11,7 @@
 #                   victory tune reaches the new one
 #   mixer           the stream's name, icon and id; a mute of music players and the game's own
 #                   mute are remembered apart
+#   mixer-empty-override  the same name, icon and id with PULSE_PROP_OVERRIDE set but empty
 #   display-killed  the game's display connection cut from outside while a tune plays
 #   display-gone    the X server killed while a tune plays
 #   home-file       HOME a regular file
@@ -143,6 +144,19 @@ case $CASE in
         wait_title
         await_stream
         [ "$(muted "$(game_stream)")" = yes ] || fail "the game's own mute was lost to a music player's"
+        close_and_check "$TITLE"
+        ;;
+    mixer-empty-override)
+        # An empty setting says nothing; kept as the user's choice, the mixer showed no id.
+        start_sound
+        export PULSE_PROP_OVERRIDE=
+        start_program
+        wait_title
+        await_stream
+        properties=$(pactl list sink-inputs)
+        for property in 'application.name = "Kodarashi"' 'application.id = "org.kodarashi.Kodarashi"'; do
+            grep -qF "$property" <<<"$properties" || { echo "$properties"; fail "the stream lacks $property"; }
+        done
         close_and_check "$TITLE"
         ;;
     display-killed | display-gone)
