@@ -5,7 +5,9 @@
 #include <QCommandLineParser>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace kodarashi {
@@ -93,11 +95,17 @@ QString HelpText() {
 QString VersionText() { return QStringLiteral("kodarashi " KODARASHI_VERSION "\n"); }
 
 int PrintInformation(CommandLine::Action action) {
-    const QByteArray text = (action == CommandLine::Action::ShowVersion ? VersionText() : HelpText()).toLocal8Bit();
+    const bool version = action == CommandLine::Action::ShowVersion;
+    const QByteArray text = (version ? VersionText() : HelpText()).toLocal8Bit();
+    errno = 0;
     const bool written = std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout) ==
                          static_cast<std::size_t>(text.size());
-    // A full disk or a closed pipe must not pass for a printed help.
-    return std::fflush(stdout) == 0 && written ? 0 : 1;
+    // A full disk or a closed output must not pass for a printed help, nor end without a word.
+    if (std::fflush(stdout) == 0 && written) return 0;
+    const int error = errno;
+    std::fprintf(stderr, "kodarashi: the %s could not be written to standard output%s%s\n",
+                 version ? "version" : "help", error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+    return 1;
 }
 
 }  // namespace kodarashi

@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <future>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -75,18 +77,26 @@ std::vector<std::string> Platforms(int argc, char** argv) {
     return platforms;
 }
 
+bool XAnswers(const std::string& name) {
+    xcb_connection_t* connection = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
+    const bool ok = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return ok;
+}
+
 // The X connection's set-up waits for the server's reply with no limit of its own, so it runs
 // on a thread of its own that is left behind if the server never answers.
 Answer ProbeX(const char* displayName) {
     std::promise<bool> answered;
     std::future<bool> answer = answered.get_future();
     std::string name = displayName != nullptr ? displayName : "";
-    std::thread([name = std::move(name), answered = std::move(answered)]() mutable {
-        xcb_connection_t* connection = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
-        const bool ok = xcb_connection_has_error(connection) == 0;
-        xcb_disconnect(connection);
-        answered.set_value(ok);
-    }).detach();
+    try {
+        std::thread([name, answered = std::move(answered)]() mutable { answered.set_value(XAnswers(name)); }).detach();
+    } catch (const std::system_error&) {
+        // No thread to spare (a tight address-space or stack limit): ask here, unbounded, as the
+        // toolkit itself would.
+        return XAnswers(name) ? Answer::kYes : Answer::kNo;
+    }
     if (answer.wait_for(kAnswerWait) != std::future_status::ready) return Answer::kSilent;
     return answer.get() ? Answer::kYes : Answer::kNo;
 }
@@ -128,6 +138,19 @@ Answer ProbeWayland() {
     return result;
 }
 
+// The platforms DisplayOpens read off the command line and the environment: by the time the
+// toolkit gives up, it has taken its own options out of argv.
+std::vector<std::string> askedPlatforms;
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
 std::atomic<bool> starting{false};
 xcb_connection_t* watchedConnection = nullptr;
 
@@ -139,7 +162,8 @@ void ReportLostDisplay() {
 }  // namespace
 
 bool DisplayOpens(int argc, char** argv) {
-    for (const std::string& platform : Platforms(argc, argv)) {
+    askedPlatforms = Platforms(argc, argv);
+    for (const std::string& platform : askedPlatforms) {
         Answer answer = Answer::kYes;  // the offscreen, framebuffer and remote platforms need no display
         if (platform == "xcb") {
             const char* option = OptionValue(argc, argv, "display");
@@ -154,11 +178,50 @@ bool DisplayOpens(int argc, char** argv) {
     return false;
 }
 
+std::string UnloadedPlatformLine(std::string_view toolkitMessage, const std::vector<std::string>& asked) {
+    if (asked.empty() || toolkitMessage.find("no Qt platform plugin could be initialized") == std::string_view::npos)
+        return {};
+    // The toolkit ends its message with the platforms it has, when it has any.
+    std::vector<std::string_view> available;
+    constexpr std::string_view kListed = "Available platform plugins are: ";
+    if (const std::size_t at = toolkitMessage.find(kListed); at != std::string_view::npos) {
+        std::string_view list = toolkitMessage.substr(at + kListed.size());
+        list = list.substr(0, list.find_first_of(".\n"));
+        while (!list.empty()) {
+            const std::size_t comma = list.find(',');
+            std::string_view name = list.substr(0, comma);
+            while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+            if (!name.empty()) available.push_back(name);
+            list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+        }
+    }
+    std::string names;
+    for (const std::string& platform : asked) {
+        for (const std::string_view name : available) {
+            if (SameName(platform, name)) return {};  // one it has failed: the display, not the platform
+        }
+        names += (names.empty() ? "\"" : ", \"") + platform + "\"";
+    }
+    std::string line = std::string("kodarashi: the window platform") + (asked.size() > 1 ? "s " : " ") + names +
+                       " could not be loaded; the toolkit has ";
+    if (available.empty()) return line + "none (Debian package qt6-qpa-plugins)\n";
+    for (std::size_t i = 0; i < available.size(); ++i) line += (i == 0 ? "" : ", ") + std::string(available[i]);
+    return line + "\n";
+}
+
 void EndWithoutDisplay() {
     std::fputs("kodarashi: no display to open a window on; start the game from a desktop session\n", stderr);
     std::fflush(nullptr);
     // Without atexit handlers: a display probe may still be waiting on its thread, and the
     // toolkit may be half-built.
+    std::_Exit(1);
+}
+
+void EndOnToolkitFailure(std::string_view toolkitMessage) {
+    const std::string line = UnloadedPlatformLine(toolkitMessage, askedPlatforms);
+    if (line.empty()) EndWithoutDisplay();
+    std::fputs(line.c_str(), stderr);
+    std::fflush(nullptr);
     std::_Exit(1);
 }
 

@@ -1,6 +1,10 @@
 // Whether a display can be opened before the toolkit tries, and one line when none can or one is lost.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace kodarashi {
 
 // Reads the toolkit's own choice of platform and display (-platform, -display, QT_QPA_PLATFORM,
@@ -10,6 +14,14 @@ bool DisplayOpens(int argc, char** argv);
 
 // Says in one line that no display could be opened, and ends the program with status 1.
 [[noreturn]] void EndWithoutDisplay();
+
+// After the toolkit's fatal message while it starts: one line and status 1. A platform it could
+// not load (-platform nosuch) is named; anything else is a display that could not be opened.
+[[noreturn]] void EndOnToolkitFailure(std::string_view toolkitMessage);
+
+// That line for platforms the toolkit's message does not list among those it has (all of
+// those asked for, else it was their display that failed); empty when it is not that.
+std::string UnloadedPlatformLine(std::string_view toolkitMessage, const std::vector<std::string>& asked);
 
 // From the application's construction to the end of its run: if the toolkit gives up on the
 // display while it starts, or ends the program because the display connection broke, the

@@ -19,9 +19,11 @@ namespace {
 QtMessageHandler toolkitHandler = nullptr;
 
 // Messages go where the logging rules send them; but while it starts, the toolkit gives up
-// only on a display it cannot open, and the player reads our one line for that.
+// only on a platform it cannot load or a display it cannot open, and the player reads our one
+// line for that.
 void WatchFatalMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtFatalMsg && kodarashi::DisplayWatch::Starting()) kodarashi::EndWithoutDisplay();
+    if (type == QtFatalMsg && kodarashi::DisplayWatch::Starting())
+        kodarashi::EndOnToolkitFailure(message.toStdString());
     toolkitHandler(type, context, message);
 }
 
@@ -37,6 +39,12 @@ int main(int argc, char** argv) {
     // Without a display the toolkit would abort with its own messages, or wait for ever on one
     // that never answers; say it in one line.
     if (!kodarashi::DisplayOpens(argc, argv)) kodarashi::EndWithoutDisplay();
+    // Under limits the toolkit or the sound library cannot start in, they hang or crash inside
+    // themselves; say it in one line instead.
+    if (const std::string refusal = kodarashi::LimitsRefusal(); !refusal.empty()) {
+        std::fputs(refusal.c_str(), stderr);
+        return 1;
+    }
     // Without a session bus, the toolkit's accessibility bridge would have libdbus fork and run
     // dbus-launch; the game starts no other program.
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");

@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <memory>
 
 #include "desktop/fonts.h"
@@ -54,6 +56,29 @@ private:
 };
 
 }  // namespace
+
+std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace) {
+    if (descriptors < kFewestDescriptors) {
+        return "kodarashi: the game cannot start with " + std::to_string(descriptors) +
+               " file descriptors (ulimit -n " + std::to_string(descriptors) + "); it needs at least " +
+               std::to_string(kFewestDescriptors) + "\n";
+    }
+    if (addressSpace < kLeastAddressSpace) {
+        return "kodarashi: the game cannot start in " + std::to_string(addressSpace >> 20) +
+               " MiB of address space (ulimit -v " + std::to_string(addressSpace >> 10) + "); it needs at least " +
+               std::to_string(kLeastAddressSpace >> 20) + " MiB\n";
+    }
+    return {};
+}
+
+std::string LimitsRefusal() {
+    const auto soft = [](int resource) -> std::uint64_t {
+        rlimit limit{};
+        if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+        return limit.rlim_cur;
+    };
+    return LimitsRefusal(soft(RLIMIT_NOFILE), soft(RLIMIT_AS));
+}
 
 void SetDefaultMessageRules() { QLoggingCategory::setFilterRules(QStringLiteral("*=false")); }
 

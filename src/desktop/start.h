@@ -3,12 +3,26 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "game/mci.h"
 
 namespace kodarashi {
+
+// The fewest descriptors and the least address space the game starts in: below them the
+// toolkit or the sound library hangs or crashes inside itself. Measured under Xvfb, the game
+// failed at 12 descriptors and at 130,000 KB and played at 13 and at 140,000 KB; the floors are
+// at or under the highest limit that failed, so no limit the game might start under is refused.
+inline constexpr std::uint64_t kFewestDescriptors = 12;
+inline constexpr std::uint64_t kLeastAddressSpace = std::uint64_t{120} << 20;
+
+// One line saying that the game cannot start under these limits (the soft RLIMIT_NOFILE and
+// RLIMIT_AS; RLIM_INFINITY for none), or empty when it can.
+std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace);
+// The same for the limits this process runs under.
+std::string LimitsRefusal();
 
 // The toolkit's remarks (a missing runtime folder, an unusual input device) are not the player's
 // business: by default none reaches the terminal, while a user's QT_LOGGING_RULES, applied after

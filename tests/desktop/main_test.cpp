@@ -57,10 +57,16 @@ TEST(Main, TheHelpAndTheVersionNeedNoDisplay) {
     }
 }
 
-// A help written into a full disk must not end as a success.
+// A help written into a full disk must not end as a success, nor without a word.
 TEST(Main, AFailedWriteOfTheHelpEndsInFailure) {
     const Ended run = Start({QStringLiteral("--help")}, QStringLiteral("/dev/full"));
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.toStdString(),
+              "kodarashi: the help could not be written to standard output: No space left on device\n");
+    const Ended version = Start({QStringLiteral("--version")}, QStringLiteral("/dev/full"));
+    EXPECT_EQ(version.status, 1);
+    EXPECT_EQ(version.err.toStdString(),
+              "kodarashi: the version could not be written to standard output: No space left on device\n");
 }
 
 // The game's own rules keep the toolkit quiet (every whole-program run checks that nothing is

@@ -88,6 +88,13 @@ foreach(display IN ITEMS none x.gone x.silent x.option x.platform wayland.stale 
   kodarashi_system_test(display.${display} 120 bash ${KODARASHI_SYSTEM_DIR}/display_runs.sh ${display})
 endforeach()
 
+# Starts that cannot go on: the help or the version unwritable, a platform the toolkit lacks,
+# limits too tight for the toolkit.
+foreach(start IN ITEMS help.closed help.full version.closed version.full platform.option platform.variable
+        limits.descriptors limits.address)
+  kodarashi_system_test(start.${start} 120 bash ${KODARASHI_SYSTEM_DIR}/start_runs.sh ${start})
+endforeach()
+
 # Windows destroyed, a connection killed and the display lost, from outside the program.
 foreach(outside IN ITEMS destroyed.title destroyed.game killed.game lost.title lost.game)
   kodarashi_system_test(outside.${outside} 120 bash ${KODARASHI_SYSTEM_DIR}/outside_runs.sh ${outside})
@@ -119,7 +126,7 @@ set_tests_properties(system.memcheck.scripted_game PROPERTIES LABELS system TIME
 
 # The sound server frozen, killed and started again, the mixer's view of the stream, the display
 # lost under a sounding tune, and surroundings that make the sound libraries complain.
-foreach(case IN ITEMS frozen-title frozen-world frozen-start restarted mixer display-killed display-gone
+foreach(case IN ITEMS frozen-title frozen-world frozen-start restarted mixer mixer-empty-override display-killed display-gone
     home-file address-limit)
   kodarashi_system_test(sound.${case} 300 bash ${KODARASHI_SYSTEM_DIR}/sound_server_runs.sh ${case})
 endforeach()
