@@ -283,6 +283,8 @@ struct FluidMci::Impl {
         fl->fluid_settings_setint(settings, "synth.cpu-cores", 1);
         fl->fluid_settings_setint(settings, "synth.threadsafe-api", 1);
         fl->fluid_settings_setint(settings, "synth.polyphony", 128);
+        // The tunes are levelled for this gain: about -20 LUFS each, true peaks under -1 dBTP.
+        fl->fluid_settings_setnum(settings, "synth.gain", 0.5);
         fl->fluid_settings_setint(settings, "synth.reverb.active", 1);
         fl->fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
         fl->fluid_settings_setnum(settings, "synth.reverb.damp", 0.4);

@@ -1,6 +1,6 @@
 // Renders the built tunes offline through the game's own mixer and checks their balance:
-// the four tunes about equally loud and never clipping, and the lines that double or
-// answer a tune's melody loud enough to be heard against it. The levels were set by ear
+// the four tunes about equally loud (-20 LUFS) and never clipping, not even two at once,
+// and the lines that double or answer a tune's melody loud enough to be heard against it. The levels were set by ear
 // and by measurement against TimGM6mb, so the checks run only with that soundfont.
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/loudness.h"
 #include "sound/fluid_mci.h"
 #include "sound/midi_fixture.h"
 
@@ -171,20 +172,98 @@ protected:
 };
 
 TEST_F(TuneLevels, FourTunesAlikeInLoudnessAndNoneClips) {
-    double loudest = -300.0, quietest = 0.0;
+    double loudest = -300.0, quietest = 0.0, loudestLufs = -300.0, quietestLufs = 0.0;
     for (const char* name : {"kungfu.mid", "uyworld.mid", "lnbintro.mid", "haruumi1.mid"}) {
         SCOPED_TRACE(name);
         Bytes file = ReadFile(Tune(name));
         const double seconds = Walk(file);
         const Render r = Play(name, seconds + 3.0);  // and the last notes' release
         const double db = r.Db(0.0, seconds);
+        const double lufs = loudness::IntegratedLufs(r.left, r.right, kRate);
         RecordProperty(name, std::to_string(db));
+        RecordProperty(std::string(name) + " LUFS", std::to_string(lufs));
         EXPECT_GT(db, -40.0) << "hardly audible";
         EXPECT_LT(r.PeakDb(), -1.0) << "too close to clipping";
+        EXPECT_LE(loudness::TruePeakDb(r.left, r.right), -1.0) << "overs between the samples";
+        EXPECT_NEAR(lufs, -20.0, 1.5) << "integrated loudness";
         loudest = std::max(loudest, db);
         quietest = std::min(quietest, db);
+        loudestLufs = std::max(loudestLufs, lufs);
+        quietestLufs = std::min(quietestLufs, lufs);
     }
     EXPECT_LE(loudest - quietest, 3.0) << "RMS over each tune's length, dBFS: " << quietest << " to " << loudest;
+    EXPECT_LE(loudestLufs - quietestLufs, 2.0) << "LUFS: " << quietestLufs << " to " << loudestLufs;
+}
+
+// A game lost and the next one won within the lament's length: the fanfare sounds over the
+// lament's end (each on its own synthesizer, summed by the mixer) and must not clip either.
+TEST_F(TuneLevels, VictoryOverTheLamentStaysUnderClipping) {
+    Bytes defeat = ReadFile(Tune("haruumi1.mid")), victory = ReadFile(Tune("lnbintro.mid"));
+    const double defeatSeconds = Walk(defeat), victorySeconds = Walk(victory) + 3.0;
+    double worst = -300.0, worstAt = 0.0;
+    for (double at = 0.0; at <= defeatSeconds + 1.0; at += 1.0) {
+        FluidMciOptions options;
+        options.audioOutput = false;
+        options.soundfonts = {kSoundfont};
+        FluidMci mci(options);
+        ASSERT_EQ(mci.SendString("play " + Tune("haruumi1.mid").string()), 0u);
+        mci.WaitIdle();
+        const auto lead = static_cast<std::size_t>(at * kRate);
+        Render r{std::vector<float>(lead), std::vector<float>(lead)};
+        mci.RenderOffline(r.left, r.right);
+        ASSERT_EQ(mci.SendString("play " + Tune("lnbintro.mid").string()), 0u);
+        mci.WaitIdle();
+        // Only the stretch from the fanfare's start: the lament alone is checked above.
+        const auto frames = static_cast<std::size_t>(victorySeconds * kRate);
+        r.left.assign(frames, 0.0f);
+        r.right.assign(frames, 0.0f);
+        mci.RenderOffline(r.left, r.right);
+        const double peak = loudness::TruePeakDb(r.left, r.right);
+        if (peak > worst) {
+            worst = peak;
+            worstAt = at;
+        }
+    }
+    EXPECT_LE(worst, -1.0) << "dBTP with the fanfare starting " << worstAt << " s into the lament";
+}
+
+// The meter itself, against figures the loudness standard gives: a full-scale 997 Hz tone in
+// both channels reads 0 LUFS, the gates ignore silence, and a tone whose samples all fall
+// 3 dB under its crests still shows its crests as the true peak.
+TEST(LoudnessMeter, ReadsKnownSignals) {
+    constexpr double pi = 3.14159265358979323846;
+    auto tone = [](double amplitude, double hz, double phase, double seconds, double silence) {
+        Render r;
+        const auto sounding = static_cast<std::size_t>(seconds * kRate);
+        const auto total = sounding + static_cast<std::size_t>(silence * kRate);
+        for (std::size_t i = 0; i < total; ++i) {
+            const double x =
+                i < sounding ? amplitude * std::sin(2 * pi * hz * static_cast<double>(i) / kRate + phase) : 0;
+            r.left.push_back(static_cast<float>(x));
+            r.right.push_back(static_cast<float>(x));
+        }
+        return r;
+    };
+    const struct {
+        const char* what;
+        Render signal;
+        std::optional<double> lufs;
+        double lufsWithin, samplePeakDb, truePeakDb;
+    } cases[] = {
+        {"-20 dBFS tone", tone(0.1, 997, 0, 5, 0), -20.0, 0.05, -20.0, -20.0},
+        // Ungated, the silence would take 3 LU off; only the blocks across the tone's end count.
+        {"the same with as long a silence after it", tone(0.1, 997, 0, 5, 5), -20.0, 0.3, -20.0, -20.0},
+        {"a quarter of the rate, sampled 45 degrees off its crests", tone(0.5, kRate / 4.0, pi / 4, 5, 0), std::nullopt,
+         0, -9.03, -6.02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.lufs) {
+            EXPECT_NEAR(loudness::IntegratedLufs(c.signal.left, c.signal.right, kRate), *c.lufs, c.lufsWithin);
+        }
+        EXPECT_NEAR(c.signal.PeakDb(), c.samplePeakDb, 0.05);
+        EXPECT_NEAR(loudness::TruePeakDb(c.signal.left, c.signal.right), c.truePeakDb, 0.1);
+    }
 }
 
 // Each tune's synthesizer holds only the zones and samples its notes reach; from the first note
@@ -211,11 +290,15 @@ TEST_F(TuneLevels, AccompanyingLinesAreHeardAgainstTheMelody) {
         int line, melody;
         double minDb, maxDb;  // line minus melody
     } cases[] = {
-        {"title, last A: the koto's counter-line", "kungfu.mid", 20 * 240.0 / 138, 28 * 240.0 / 138, 1, 0, -12, 0},
+        {"title, A': the koto's counter-line", "kungfu.mid", 20 * 240.0 / 126, 28 * 240.0 / 126, 1, 0, -12, 0},
+        {"title, interlude: the strings under the flute", "kungfu.mid", 28 * 240.0 / 126, 36 * 240.0 / 126, 3, 0, -12,
+         0},
+        {"title, B': the koto answering the flute", "kungfu.mid", 36 * 240.0 / 126, 44 * 240.0 / 126, 1, 0, -12, 0},
+        {"title, last A: the koto's counter-line", "kungfu.mid", 56 * 240.0 / 126, 60 * 240.0 / 126, 1, 0, -12, 0},
         {"world, B: the strings doubling the koto", "uyworld.mid", 20 * 240.0 / 112, 28 * 240.0 / 112, 3, 1, -12, 0},
         {"world, second A: the flute's descant", "uyworld.mid", 36 * 240.0 / 112, 52 * 240.0 / 112, 0, 1, -12, 0},
         {"victory: the brass leads the fanfare", "lnbintro.mid", 0, 6 * 240.0 / 116, 0, 1, 0, 12},
-        {"defeat: the strings under the lone flute", "haruumi1.mid", 0, 6 * 240.0 / 56, 2, 0, -12, -4},
+        {"defeat: the strings under the lone flute", "haruumi1.mid", 0, 4 * 240.0 / 58, 2, 0, -12, -4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

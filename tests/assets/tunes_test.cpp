@@ -282,10 +282,10 @@ TEST(Tunes, PlayForAsLongAsTheirRoleNeeds) {
         const char* file;
         double minSeconds, maxSeconds;
     } tunes[] = {
-        {"kungfu.mid", 30, 60},     // title screen
+        {"kungfu.mid", 120, 150},     // title screen, which may wait for minutes
         {"uyworld.mid", 105, kOpen},  // must outlast the 100 s countdown
-        {"lnbintro.mid", 10, 20},   // victory
-        {"haruumi1.mid", 15, 30},   // defeat
+        {"lnbintro.mid", 10, 20},     // victory
+        {"haruumi1.mid", 12, 20},     // defeat, heard under the next game's start
     };
     for (const auto& t : tunes) {
         SCOPED_TRACE(t.file);

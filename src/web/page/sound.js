@@ -212,6 +212,7 @@ export class Sound {
     newSynth() {
         const settings = {
             polyphony: 128,
+            initialGain: 0.5,  // the desktop's gain, which the tunes are levelled for
             reverbActive: true,
             reverbRoomSize: 0.3,
             reverbDamp: 0.4,
