@@ -1,14 +1,21 @@
-// Renders the 36 embedded pictures on one sheet and the whole island drawn with them on another.
+// Renders the 36 embedded pictures on one sheet and the whole island drawn with them on another;
+// on request also the title window and the game window as a player first sees them.
+#include <QApplication>
 #include <QFont>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QPainter>
 
 #include <cstdio>
+#include <memory>
 
+#include "desktop/fonts.h"
+#include "desktop/frm_main.h"
+#include "desktop/frm_splash.h"
 #include "desktop/pictures.h"
+#include "game/mci.h"
 #include "world/map_rows.h"
+#include "world/random.h"
 
 using namespace kodarashi;
 
@@ -61,19 +68,45 @@ QImage Island() {
     return island;
 }
 
+// The title window, then the game window the click opens, each grabbed from its own paint.
+bool SaveWindows(const QString& titlePath, const QString& gamePath) {
+    RegisterFontSubstitutions();
+    SilentMci mci;
+    ClockRandom random;
+    Game game(mci, random, ".");
+    std::unique_ptr<FrmMain> frmMain;
+    FrmSplash frmSplash(
+        game,
+        [&]() {
+            frmMain = std::make_unique<FrmMain>(game);
+            frmMain->Form_Load();
+            return frmMain.get();
+        },
+        [] {});
+    frmSplash.Form_Load();
+    frmSplash.show();
+    if (!frmSplash.grab().save(titlePath, "PNG")) return false;
+    frmSplash.Form_Click();
+    return frmMain && frmMain->grab().save(gamePath, "PNG");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: contact_sheet SHEET.png ISLAND.png\n");
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: contact_sheet SHEET.png ISLAND.png [TITLE_WINDOW.png GAME_WINDOW.png]\n");
         return 2;
     }
     // A build step says nothing unless it fails: no toolkit notes about the environment.
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     if (!Sheet().save(QString::fromLocal8Bit(argv[1]), "PNG") ||
         !Island().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "contact_sheet: could not write the PNG files\n");
+        return 1;
+    }
+    if (argc == 5 && !SaveWindows(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]))) {
+        std::fprintf(stderr, "contact_sheet: could not write the window pictures\n");
         return 1;
     }
     return 0;
