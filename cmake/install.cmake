@@ -7,13 +7,16 @@ add_executable(icon_png tools/icon_png.cpp)
 target_link_libraries(icon_png PRIVATE Qt6::Gui)
 set_target_properties(icon_png PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(KODARASHI_ICONS)
-# 48 has a drawing of its own (one and a half times 32 does not scale by whole steps); the
-# others are the 32-pixel drawing scaled up, 256 and 512 for software centres.
+# Each size comes from the largest drawing that scales to it by whole steps: 32 is the program's
+# own icon, 48 has a drawing of its own, and 128, 256 and 512 (software centres) come from a
+# finer 128-pixel drawing, so they show a drawing and not blocks of the small one.
 foreach(size 32 48 128 256 512)
   set(png ${CMAKE_BINARY_DIR}/icons/${size}/kodarashi.png)
   set(source ${KODARASHI_ICON_SOURCE})
   if(size EQUAL 48)
     set(source ${PROJECT_SOURCE_DIR}/assets/pictures/icon_48.xpm)
+  elseif(size GREATER_EQUAL 128)
+    set(source ${PROJECT_SOURCE_DIR}/assets/pictures/icon_128.xpm)
   endif()
   add_custom_command(OUTPUT ${png}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}
