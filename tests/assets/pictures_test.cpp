@@ -1,12 +1,14 @@
 // The embedded pictures: their GIF form read from the bytes, their colours, and the coast's seams.
 #include <QFile>
 #include <QImage>
+#include <QRect>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "desktop/pictures.h"
 #include "world/map_rows.h"
@@ -121,6 +123,153 @@ TEST(Pictures, PlainGrassAndSeaAreOneColourAndFiguresStandOnThatGrass) {
     EXPECT_EQ(bridge.pixel(16, 31), kGrass);
 }
 
+// Strips of a picture that must be plain grass: shade that reached the last row or column of the
+// forest was cut straight by the next cell, and the village's eave at its west edge ran into a
+// forest to its west.
+TEST(Pictures, EdgesThatMeetANeighbourAreGrass) {
+    const struct {
+        Picture picture;
+        QRect strip;
+    } cases[] = {
+        {Picture::ImgForest, QRect(0, 31, 32, 1)},
+        {Picture::ImgForest, QRect(31, 0, 1, 32)},
+        {Picture::IMgVillage, QRect(0, 19, 1, 3)},
+    };
+    for (const auto& c : cases) {
+        const QImage image = Image(c.picture);
+        for (int y = c.strip.top(); y <= c.strip.bottom(); ++y)
+            for (int x = c.strip.left(); x <= c.strip.right(); ++x)
+                EXPECT_EQ(image.pixel(x, y), kGrass) << PictureName(c.picture) << " at " << x << ", " << y;
+    }
+}
+
+// The dress once took its shade from the beach, which read as a beige patch on it.
+TEST(Pictures, TheGirlsDressIsNotShadedWithTheBeachsSand) {
+    const QRgb sand = qRgb(0xE6, 0xC8, 0x7A);
+    const QImage shore = Image(Picture::ImgBB);
+    bool onTheShore = false;
+    for (int y = 0; y < 32; ++y) onTheShore |= shore.pixel(16, y) == sand;
+    ASSERT_TRUE(onTheShore) << "the beach is drawn in another colour now";
+    const QImage girl = Image(Picture::ImgGuy5);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_NE(girl.pixel(x, y), sand) << x << ", " << y;
+}
+
+// Three bridges in a row cross the sea: more than two columns of black at a side read as ribbons
+// over the water, and grass strips taller than two rows as green bars across the deck.
+TEST(Pictures, TheBridgeShowsLittleBlackAndThinGrassStrips) {
+    const QImage bridge = Image(Picture::ImgBridge);
+    const QRgb black = qRgb(0, 0, 0);
+    for (int y = 0; y < 32; ++y) {
+        int left = 0, right = 0;
+        while (left < 32 && bridge.pixel(left, y) == black) ++left;
+        while (right < 32 && bridge.pixel(31 - right, y) == black) ++right;
+        EXPECT_GE(left, 1) << "row " << y;
+        EXPECT_LE(left, 2) << "row " << y;
+        EXPECT_GE(right, 1) << "row " << y;
+        EXPECT_LE(right, 2) << "row " << y;
+    }
+    int top = 0, bottom = 0;
+    while (top < 32 && bridge.pixel(16, top) == kGrass) ++top;
+    while (bottom < 32 && bridge.pixel(16, 31 - bottom) == kGrass) ++bottom;
+    EXPECT_LE(top, 2);
+    EXPECT_LE(bottom, 2);
+}
+
+QImage TitleImage() { return QImage::fromData(Bytes("title")).convertToFormat(QImage::Format_RGB32); }
+
+// The non-white pixels 8-connected to a start, as a list of points.
+std::vector<QPoint> Blob(const QImage& image, QPoint start, std::vector<char>& seen) {
+    std::vector<QPoint> blob, stack{start};
+    const int w = image.width(), h = image.height();
+    seen[static_cast<std::size_t>(start.y() * w + start.x())] = 1;
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        blob.push_back(p);
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = p.x() + dx, y = p.y() + dy;
+                if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                char& mark = seen[static_cast<std::size_t>(y * w + x)];
+                if (mark || image.pixel(x, y) == qRgb(255, 255, 255)) continue;
+                mark = 1;
+                stack.push_back(QPoint(x, y));
+            }
+        }
+    }
+    return blob;
+}
+
+// The drawings under the name, each with its ground: the blobs below the lettering taller than a
+// petal or a sparkle, left to right.
+std::vector<QRect> TitleGroups(const QImage& title) {
+    std::vector<char> seen(static_cast<std::size_t>(title.width() * title.height()), 0);
+    std::vector<QRect> groups;
+    for (int y = 90; y < title.height(); ++y) {
+        for (int x = 0; x < title.width(); ++x) {
+            if (seen[static_cast<std::size_t>(y * title.width() + x)] || title.pixel(x, y) == qRgb(255, 255, 255))
+                continue;
+            QRect box;
+            for (const QPoint p : Blob(title, QPoint(x, y), seen)) box |= QRect(p, QSize(1, 1));
+            if (box.height() > 40) groups.push_back(box);
+        }
+    }
+    std::sort(groups.begin(), groups.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+    return groups;
+}
+
+// Gate, hero and scroll stand on one ground line, spread evenly across the window's width: as
+// much white left of the first as between each two and right of the last.
+TEST(Pictures, TheTitlesThreeGroupsStandOnOneGroundLineEvenlySpread) {
+    if (Bytes("title").isEmpty()) GTEST_SKIP() << "no title picture yet";
+    const std::vector<QRect> groups = TitleGroups(TitleImage());
+    ASSERT_EQ(groups.size(), 3u);
+    constexpr int kShown = 297;
+    const int spaces[] = {groups[0].left(), groups[1].left() - groups[0].right() - 1,
+                          groups[2].left() - groups[1].right() - 1, kShown - 1 - groups[2].right()};
+    for (const int space : spaces) {
+        EXPECT_GE(space, 10);
+        EXPECT_LE(std::abs(space - spaces[1]), 1)
+            << "uneven: " << spaces[0] << " " << spaces[1] << " " << spaces[2] << " " << spaces[3];
+    }
+    EXPECT_EQ(groups[1].bottom(), groups[0].bottom());
+    EXPECT_EQ(groups[2].bottom(), groups[0].bottom());
+}
+
+// The game window shows the title picture at (400, -120) in a client area 504 pixels wide: its
+// columns 0 to 103 from row 120 down. The gate and its sun must show whole there, not with the
+// sun's top cut flat; and no white may show inside the drawing, as a line round the gate once did.
+TEST(Pictures, TheGameWindowsCornerShowsTheWholeSunWithNoWhiteInside) {
+    if (Bytes("title").isEmpty()) GTEST_SKIP() << "no title picture yet";
+    const QImage title = TitleImage();
+    constexpr int kRight = 504 - 400 - 1, kTop = 120;
+    const std::vector<QRect> groups = TitleGroups(title);
+    ASSERT_FALSE(groups.empty());
+    const QRect gate = groups[0];
+    EXPECT_LE(gate.right(), kRight);
+    EXPECT_GT(gate.top(), kTop);
+    // White the ground's white cannot reach from the picture's edge lies inside the drawing.
+    std::vector<char> ground(static_cast<std::size_t>(300 * 200), 0);
+    std::vector<QPoint> stack;
+    for (int x = 0; x < 300; ++x) stack.insert(stack.end(), {QPoint(x, 0), QPoint(x, 199)});
+    for (int y = 0; y < 200; ++y) stack.insert(stack.end(), {QPoint(0, y), QPoint(299, y)});
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        if (p.x() < 0 || p.y() < 0 || p.x() >= 300 || p.y() >= 200) continue;
+        char& mark = ground[static_cast<std::size_t>(p.y() * 300 + p.x())];
+        if (mark || title.pixel(p) != qRgb(255, 255, 255)) continue;
+        mark = 1;
+        stack.insert(stack.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
+    }
+    int enclosed = 0;
+    for (int y = gate.top(); y <= gate.bottom(); ++y)
+        for (int x = gate.left(); x <= gate.right(); ++x)
+            enclosed += title.pixel(x, y) == qRgb(255, 255, 255) && !ground[static_cast<std::size_t>(y * 300 + x)];
+    EXPECT_EQ(enclosed, 0);
+}
+
 // Where two coast, sea or grass cells are neighbours on the map, the pixels on either side of
 // the shared edge must be the same, so the coastline runs on without a break.
 TEST(Pictures, TheCoastMeetsItselfWithoutASeamAcrossEveryNeighbouringPairOnTheMap) {
@@ -174,6 +323,21 @@ TEST(Pictures, EveryInstalledIconFillsItsSquareCentredWithASmallMargin) {
         }
         EXPECT_LE(std::abs(left - (size - 1 - right)), unit) << "not centred across";
         EXPECT_LE(std::abs(top - (size - 1 - bottom)), unit) << "not centred down";
+    }
+}
+
+// Software centres show the large icons big: they must be a finer drawing, not the 32-pixel one
+// in blocks, so some block of the 32-pixel grid holds more than one colour.
+TEST(Pictures, TheLargeIconsAreNotBlocksOfTheSmallOne) {
+    for (const int size : {128, 256, 512}) {
+        SCOPED_TRACE(size);
+        const QImage icon(QStringLiteral(KODARASHI_ICON_DIR "/%1/kodarashi.png").arg(size));
+        ASSERT_EQ(icon.size(), QSize(size, size));
+        const int block = size / 32;
+        int mixed = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) mixed += icon.pixel(x, y) != icon.pixel(x - x % block, y - y % block);
+        EXPECT_GT(mixed, size * size / 100);
     }
 }
 
