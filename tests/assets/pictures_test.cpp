@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "desktop/pictures.h"
+#include "play/window_layout.h"
 #include "world/map_rows.h"
 #include "world/tiles.h"
 
@@ -225,7 +226,7 @@ TEST(Pictures, TheTitlesThreeGroupsStandOnOneGroundLineEvenlySpread) {
     if (Bytes("title").isEmpty()) GTEST_SKIP() << "no title picture yet";
     const std::vector<QRect> groups = TitleGroups(TitleImage());
     ASSERT_EQ(groups.size(), 3u);
-    constexpr int kShown = 297;
+    constexpr int kShown = window_layout::kFrmSplashClient.width;
     const int spaces[] = {groups[0].left(), groups[1].left() - groups[0].right() - 1,
                           groups[2].left() - groups[1].right() - 1, kShown - 1 - groups[2].right()};
     for (const int space : spaces) {
@@ -237,13 +238,14 @@ TEST(Pictures, TheTitlesThreeGroupsStandOnOneGroundLineEvenlySpread) {
     EXPECT_EQ(groups[2].bottom(), groups[0].bottom());
 }
 
-// The game window shows the title picture at (400, -120) in a client area 504 pixels wide: its
-// columns 0 to 103 from row 120 down. The gate and its sun must show whole there, not with the
-// sun's top cut flat; and no white may show inside the drawing, as a line round the gate once did.
+// The game window shows the title picture's lower-left corner, from row 120 down. The gate and its
+// sun must show whole there, not with the sun's top cut flat; and no white may show inside the
+// drawing, as a line round the gate once did.
 TEST(Pictures, TheGameWindowsCornerShowsTheWholeSunWithNoWhiteInside) {
     if (Bytes("title").isEmpty()) GTEST_SKIP() << "no title picture yet";
     const QImage title = TitleImage();
-    constexpr int kRight = 504 - 400 - 1, kTop = 120;
+    using namespace window_layout;
+    constexpr int kRight = kFrmMainClient.width - kImgTitleThing.x - 1, kTop = -kImgTitleThing.y;
     const std::vector<QRect> groups = TitleGroups(title);
     ASSERT_FALSE(groups.empty());
     const QRect gate = groups[0];
