@@ -12,12 +12,12 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include <malloc.h>
-#include <sys/stat.h>
 
 #include "sound/command_text.h"
 #include "sound/fluid_api.h"
@@ -35,11 +35,6 @@ constexpr auto kOutputSilence = std::chrono::milliseconds(1000);
 constexpr auto kStopBound = std::chrono::milliseconds(1000);
 
 std::int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 std::string CurrentDir() {
     std::error_code error;
@@ -215,7 +210,7 @@ struct FluidMci::Impl {
                 return;
             }
         }
-        Start();
+        Guarded([&] { Start(); });
         CloseDevice();  // until the first tune: the start only had to learn whether a device exists
         std::unique_lock lock(queueMutex);
         ++handled;  // the start-up counts as the first command
@@ -234,7 +229,7 @@ struct FluidMci::Impl {
             lock.unlock();
             for (Command& command : batch) {
                 if (Quitting()) break;  // the game is closing: leave the rest
-                Handle(command);
+                Guarded([&] { Handle(command); });
             }
             Reap();
             // A driver left open streams silence, waking its threads hundreds of times a
@@ -254,6 +249,20 @@ struct FluidMci::Impl {
     bool Quitting() {
         std::lock_guard lock(queueMutex);
         return quitting;
+    }
+
+    // The last line: whatever the work throws (a soundfont the reader cannot hold, memory running
+    // out), the game goes on silent for the rest of the run instead of ending.
+    template <typename Work>
+    void Guarded(Work work) {
+        try {
+            work();
+        } catch (...) {
+            noSound = true;
+            for (auto& tune : tunes) Retire(*tune);
+            tunes.clear();
+            CloseDevice();
+        }
     }
 
     void Start() {
@@ -310,11 +319,12 @@ struct FluidMci::Impl {
         if (!soundfont.empty()) return true;
         for (const std::string& path : options.soundfonts) {
             if (Quitting()) return false;
-            if (!IsRegularFile(path)) continue;
+            if (refusedSoundfonts.count(path) != 0) continue;
             if (SoundfontIndex::Read(path)) {
                 soundfont = path;
                 return true;
             }
+            refusedSoundfonts.insert(path);
         }
         noSound = true;
         CloseDevice();
@@ -350,31 +360,46 @@ struct FluidMci::Impl {
 
     // A synthesizer of its own for each tune, with only the soundfont's zones and samples that
     // the tune's notes reach: the tunes play a few of its programs over a few octaves, and a
-    // whole General MIDI soundfont costs some 10 MB of samples and zones.
+    // whole General MIDI soundfont costs some 10 MB of samples and zones. A soundfont that fails
+    // to load is refused for the rest of the run, and the next one is tried.
     fluid_synth_t* NewTuneSynth(const std::vector<unsigned char>& bytes) {
+        for (;;) {
+            bool refused = false;
+            fluid_synth_t* synth = LoadTuneSynth(bytes, refused);
+            if (synth != nullptr || !refused) return synth;
+            refusedSoundfonts.insert(soundfont);
+            soundfont.clear();
+            if (!PrepareSoundfont()) return nullptr;
+        }
+    }
+
+    // nullptr: no synthesizer, and `refused` when the soundfont is at fault. FluidSynth reads the
+    // soundfont only through the descriptor its index opened, never by its name: a pipe or a
+    // device put in the file's place cannot block the worker. The index and the subset are let
+    // go once the synthesizer has loaded the samples into its own copy.
+    fluid_synth_t* LoadTuneSynth(const std::vector<unsigned char>& bytes, bool& refused) {
+        refused = true;
+        const std::optional<SoundfontIndex> index = SoundfontIndex::Read(soundfont);
+        if (!index) return nullptr;
+        refused = false;
+        const std::optional<SoundfontSubset> subset =
+            options.trimSoundfont ? index->Subset(TunePresets(bytes)) : index->Whole();
+        if (!subset) return nullptr;
         fluid_synth_t* synth = fl->new_fluid_synth(settings);
         if (synth == nullptr) return nullptr;
-        // The soundfont's headers are read afresh for each tune and let go before the synthesizer
-        // loads its samples; the subset is kept only while it loads them, into its own copy.
-        const std::optional<SoundfontSubset> subset = [&]() -> std::optional<SoundfontSubset> {
-            if (!options.trimSoundfont) return std::nullopt;
-            const std::optional<SoundfontIndex> index = SoundfontIndex::Read(soundfont);
-            return index ? index->Subset(TunePresets(bytes)) : std::nullopt;
-        }();
-        std::string name = soundfont;
-        SubsetFile file;
-        if (subset) {
-            fluid_sfloader_t* loader = fl->new_fluid_defsfloader(settings);
-            if (loader != nullptr) {
-                fl->fluid_sfloader_set_callbacks(loader, &SubsetFile::Open, &SubsetFile::Read, &SubsetFile::Seek,
-                                                 &SubsetFile::Tell, &SubsetFile::Close);
-                fl->fluid_synth_add_sfloader(synth, loader);
-                file.subset = &*subset;
-                name = file.Name(++soundfontLoads);
-            }
-        }
-        if (fl->fluid_synth_sfload(synth, name.c_str(), 1) == FLUID_FAILED) {
+        fluid_sfloader_t* loader = fl->new_fluid_defsfloader(settings);
+        if (loader == nullptr) {
             fl->delete_fluid_synth(synth);
+            return nullptr;
+        }
+        fl->fluid_sfloader_set_callbacks(loader, &SubsetFile::Open, &SubsetFile::Read, &SubsetFile::Seek,
+                                         &SubsetFile::Tell, &SubsetFile::Close);
+        fl->fluid_synth_add_sfloader(synth, loader);
+        SubsetFile file;
+        file.subset = &*subset;
+        if (fl->fluid_synth_sfload(synth, file.Name(++soundfontLoads).c_str(), 1) == FLUID_FAILED) {
+            fl->delete_fluid_synth(synth);
+            refused = true;
             return nullptr;
         }
         return synth;
@@ -545,6 +570,7 @@ struct FluidMci::Impl {
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
     std::string soundfont;  // the one in use, once one has been found
+    std::set<std::string> refusedSoundfonts;  // not looked at again
     unsigned long long soundfontLoads = 0;
     std::vector<std::unique_ptr<Tune>> tunes;
 

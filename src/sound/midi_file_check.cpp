@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "sound/file_bytes.h"
 
 namespace kodarashi {
 namespace {
@@ -15,33 +16,12 @@ namespace {
 // whole file beyond it.
 constexpr std::uint32_t kMaxTracks = 128;
 
-std::uint32_t Be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
-
-std::uint32_t Be16(const unsigned char* p) { return (std::uint32_t{p[0]} << 8) | std::uint32_t{p[1]}; }
-
 bool IsPrintableId(const unsigned char* p) {
     for (int i = 0; i < 4; ++i) {
         if (p[i] < 0x20 || p[i] > 0x7e) return false;
     }
     return true;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -63,14 +43,13 @@ TuneFile ReadTuneFile(const std::string& path, std::size_t maxBytes) {
     file.status = TuneFileStatus::kNotMidi;
     if (!S_ISREG(st.st_mode)) return file;
 
-    // O_NONBLOCK: should the name have been swapped for a pipe since stat(), the
-    // open still returns at once and fstat() below refuses it.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.get() < 0) return file;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return file;
-    if (st.st_size <= 0 || static_cast<std::uint64_t>(st.st_size) > maxBytes) return file;
+    // Should the name have been swapped for a pipe since stat(), the open still returns at once
+    // and is refused.
+    std::uint64_t size = 0;
+    const FileDescriptor fd = OpenRegularFile(path, size);
+    if (!fd.valid() || size == 0 || size > maxBytes) return file;
 
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);

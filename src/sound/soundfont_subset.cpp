@@ -9,7 +9,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kodarashi {
@@ -105,19 +104,43 @@ void ScanTrack(std::span<const unsigned char> track, std::size_t trackIndex, std
     }
 }
 
-std::uint32_t Be32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
-
 // --- the soundfont ---
 
-constexpr std::size_t kPhdr = 38, kBag = 4, kMod = 10, kGen = 4, kInst = 22, kShdr = 46;
-constexpr std::uint16_t kGenKeyRange = 43;
-constexpr std::uint16_t kGenVelRange = 44;
-constexpr std::uint16_t kGenInstrument = 41;
-constexpr std::uint16_t kGenSampleId = 53;
+// Every index into a table (a zone's first generator, a link to an instrument or a sample) is 16
+// bits wide: no table of a usable soundfont holds more records than that, its terminal one with.
+constexpr std::uint64_t kMaxRecords = 65536 + 1;
+// The synthesizer refuses an INFO entry past 64 kB, and the list is held whole: a list larger
+// than this is no soundfont it would load.
+constexpr std::uint64_t kMaxInfoBytes = 1 << 20;
 // The zero data points the format asks after every sample.
 constexpr std::uint32_t kSampleGuard = 46;
+
+// The records of the header tables, each field by its byte offset.
+struct PresetRecord {
+    static constexpr std::size_t kSize = 38, kProgram = 20, kBank = 22, kFirstZone = 24;
+};
+struct InstrumentRecord {
+    static constexpr std::size_t kSize = 22, kFirstZone = 20;
+};
+// A zone (a "bag"): where its generators and its modulators begin.
+struct ZoneRecord {
+    static constexpr std::size_t kSize = 4, kFirstGenerator = 0, kFirstModulator = 2;
+};
+struct GeneratorRecord {
+    static constexpr std::size_t kSize = 4, kOperator = 0, kAmount = 2, kRangeLow = 2, kRangeHigh = 3;
+};
+struct ModulatorRecord {
+    static constexpr std::size_t kSize = 10;
+};
+struct SampleRecord {
+    static constexpr std::size_t kSize = 46, kStart = 20, kEnd = 24, kLoopStart = 28, kLoopEnd = 32, kLink = 42,
+                                 kType = 44;
+};
+
+constexpr std::uint16_t kGenInstrument = 41;
+constexpr std::uint16_t kGenKeyRange = 43;
+constexpr std::uint16_t kGenVelRange = 44;
+constexpr std::uint16_t kGenSampleId = 53;
 
 std::uint16_t Le16(const std::vector<char>& v, std::size_t at) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(v[at]) | (static_cast<unsigned char>(v[at + 1]) << 8));
@@ -134,7 +157,7 @@ void Put32(std::vector<char>& v, std::size_t at, std::uint32_t value) {
     Put16(v, at + 2, value >> 16);
 }
 
-std::size_t Count(const std::vector<char>& list, std::size_t record) { return list.size() / record; }
+std::size_t Count(const std::vector<char>& table, std::size_t record) { return table.size() / record; }
 
 void Append(std::vector<char>& to, const std::vector<char>& from, std::size_t record, std::size_t index) {
     to.insert(to.end(), from.begin() + static_cast<long>(index * record),
@@ -156,11 +179,11 @@ std::vector<char> List(const char* kind, const std::vector<std::pair<const char*
     return body;
 }
 
-// Each record's [first, next first) range into the list it indexes, checked to rise and fit.
-bool RangesHold(const std::vector<char>& list, std::size_t record, std::size_t field, std::size_t limit) {
+// Each record's [first, next first) range into the table it indexes, checked to rise and fit.
+bool RangesHold(const std::vector<char>& table, std::size_t record, std::size_t field, std::size_t limit) {
     std::uint32_t last = 0;
-    for (std::size_t i = 0; i < Count(list, record); ++i) {
-        const std::uint32_t at = Le16(list, i * record + field);
+    for (std::size_t i = 0; i < Count(table, record); ++i) {
+        const std::uint32_t at = Le16(table, i * record + field);
         if (at < last || at > limit) return false;
         last = at;
     }
@@ -179,15 +202,235 @@ bool ReadAt(int fd, std::uint64_t at, std::size_t size, char* to) {
     return true;
 }
 
-struct Fd {
-    int fd;
-    explicit Fd(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
+// One of the two layers of zones: presets over instruments, or instruments over samples.
+struct Layer {
+    const std::vector<char>& headers;
+    std::size_t headerSize;
+    std::size_t firstZoneField;
+    const std::vector<char>& zones;
+    const std::vector<char>& generators;
+    const std::vector<char>& modulators;
+    std::uint16_t link;  // the generator that names an item of the layer below
+
+    std::size_t Headers() const { return Count(headers, headerSize) - 1; }  // the terminal one left out
+    std::size_t FirstZone(std::size_t header) const { return Le16(headers, header * headerSize + firstZoneField); }
+    std::size_t FirstGenerator(std::size_t zone) const {
+        return Le16(zones, zone * ZoneRecord::kSize + ZoneRecord::kFirstGenerator);
+    }
+    std::size_t FirstModulator(std::size_t zone) const {
+        return Le16(zones, zone * ZoneRecord::kSize + ZoneRecord::kFirstModulator);
     }
 };
+
+// A zone as the synthesizer reads it: a key range counts only as the zone's first generator, a
+// velocity range only after nothing but key ranges, and the first link ends the zone; what
+// follows it, a second link too, is dropped.
+struct Zone {
+    std::optional<std::size_t> target;     // none: a global zone
+    std::size_t generatorsEnd = 0;         // one past the last generator that counts
+    int keyLow = 0, keyHigh = 127, velocityLow = 0, velocityHigh = 127;
+
+    bool Answers(const SoundfontNote& note) const {
+        return note.key >= keyLow && note.key <= keyHigh && note.velocity >= velocityLow &&
+               note.velocity <= velocityHigh;
+    }
+};
+
+Zone ReadZone(const Layer& layer, std::size_t zoneIndex) {
+    Zone zone;
+    enum { kNothingYet, kKeyRange, kOther } seen = kNothingYet;
+    const std::size_t end = layer.FirstGenerator(zoneIndex + 1);
+    std::size_t g = layer.FirstGenerator(zoneIndex);
+    for (; g < end; ++g) {
+        const std::size_t at = g * GeneratorRecord::kSize;
+        const std::uint16_t oper = Le16(layer.generators, at + GeneratorRecord::kOperator);
+        const auto low = static_cast<unsigned char>(layer.generators[at + GeneratorRecord::kRangeLow]);
+        const auto high = static_cast<unsigned char>(layer.generators[at + GeneratorRecord::kRangeHigh]);
+        if (oper == layer.link) {
+            zone.target = Le16(layer.generators, at + GeneratorRecord::kAmount);
+            ++g;
+            break;
+        }
+        if (oper == kGenKeyRange) {
+            if (seen == kNothingYet) zone.keyLow = low, zone.keyHigh = high, seen = kKeyRange;
+        } else if (oper == kGenVelRange) {
+            if (seen != kOther) zone.velocityLow = low, zone.velocityHigh = high, seen = kOther;
+        } else {
+            seen = kOther;
+        }
+    }
+    zone.generatorsEnd = g;
+    return zone;
+}
+
+// Every zone of the layer's headers links to an item that exists below it.
+bool LinksHold(const Layer& layer, std::size_t itemsBelow) {
+    for (std::size_t h = 0; h < layer.Headers(); ++h) {
+        for (std::size_t z = layer.FirstZone(h); z < layer.FirstZone(h + 1); ++z) {
+            const Zone zone = ReadZone(layer, z);
+            if (zone.target && *zone.target >= itemsBelow) return false;
+        }
+    }
+    return true;
+}
+
+using NotesOf = std::map<std::size_t, std::set<SoundfontNote>>;
+
+// The zones of the headers `notes` names that sound for some of their notes, and the notes that
+// reach each item below (an instrument, a sample); a zone that names none is a global zone,
+// whose settings apply to every zone kept.
+struct Reach {
+    std::set<std::size_t> zones;
+    NotesOf below;
+};
+
+Reach ZonesSounding(const Layer& layer, const NotesOf& notes) {
+    Reach reach;
+    for (const auto& [h, played] : notes) {
+        for (std::size_t z = layer.FirstZone(h); z < layer.FirstZone(h + 1); ++z) {
+            const Zone zone = ReadZone(layer, z);
+            if (!zone.target) {
+                reach.zones.insert(z);
+                continue;
+            }
+            std::set<SoundfontNote> answered;
+            for (const SoundfontNote& note : played) {
+                if (zone.Answers(note)) answered.insert(note);
+            }
+            if (answered.empty()) continue;
+            reach.zones.insert(z);
+            reach.below[*zone.target].insert(answered.begin(), answered.end());
+        }
+    }
+    return reach;
+}
+
+// A layer's tables as they go into the cut.
+struct LayerCopy {
+    std::vector<char> headers, zones, generators, modulators;
+};
+
+void CopyZone(const Layer& layer, std::size_t z, const std::map<std::size_t, std::size_t>& renumber, LayerCopy& out) {
+    const Zone zone = ReadZone(layer, z);
+    const std::size_t at = out.zones.size();
+    Append(out.zones, layer.zones, ZoneRecord::kSize, z);
+    Put16(out.zones, at + ZoneRecord::kFirstGenerator,
+          static_cast<std::uint32_t>(Count(out.generators, GeneratorRecord::kSize)));
+    Put16(out.zones, at + ZoneRecord::kFirstModulator,
+          static_cast<std::uint32_t>(Count(out.modulators, ModulatorRecord::kSize)));
+    for (std::size_t g = layer.FirstGenerator(z); g < zone.generatorsEnd; ++g) {
+        Append(out.generators, layer.generators, GeneratorRecord::kSize, g);
+    }
+    if (zone.target) {  // the link, the last generator copied
+        const auto item = renumber.find(*zone.target);
+        Put16(out.generators, out.generators.size() - GeneratorRecord::kSize + GeneratorRecord::kAmount,
+              static_cast<std::uint32_t>(item != renumber.end() ? item->second : 0));
+    }
+    for (std::size_t m = layer.FirstModulator(z); m < layer.FirstModulator(z + 1); ++m) {
+        Append(out.modulators, layer.modulators, ModulatorRecord::kSize, m);
+    }
+}
+
+// The kept headers in the file's order with their kept zones, the links renumbered, and the
+// terminal records.
+LayerCopy CopyLayer(const Layer& layer, const NotesOf& keptHeaders, const std::set<std::size_t>& keptZones,
+                    const std::map<std::size_t, std::size_t>& renumber) {
+    LayerCopy out;
+    auto appendHeader = [&](std::size_t h) {
+        const std::size_t at = out.headers.size();
+        Append(out.headers, layer.headers, layer.headerSize, h);
+        Put16(out.headers, at + layer.firstZoneField, static_cast<std::uint32_t>(Count(out.zones, ZoneRecord::kSize)));
+    };
+    for (const auto& [h, notes] : keptHeaders) {
+        appendHeader(h);
+        for (std::size_t z = layer.FirstZone(h); z < layer.FirstZone(h + 1); ++z) {
+            if (keptZones.count(z) != 0) CopyZone(layer, z, renumber, out);
+        }
+    }
+    appendHeader(layer.Headers());
+    const std::size_t at = out.zones.size();
+    Append(out.zones, layer.zones, ZoneRecord::kSize, Count(layer.zones, ZoneRecord::kSize) - 1);
+    Put16(out.zones, at + ZoneRecord::kFirstGenerator,
+          static_cast<std::uint32_t>(Count(out.generators, GeneratorRecord::kSize)));
+    Put16(out.zones, at + ZoneRecord::kFirstModulator,
+          static_cast<std::uint32_t>(Count(out.modulators, ModulatorRecord::kSize)));
+    Append(out.generators, layer.generators, GeneratorRecord::kSize,
+           Count(layer.generators, GeneratorRecord::kSize) - 1);
+    Append(out.modulators, layer.modulators, ModulatorRecord::kSize,
+           Count(layer.modulators, ModulatorRecord::kSize) - 1);
+    return out;
+}
+
+// The samples the zones reach, with the other half of each stereo pair.
+std::set<std::size_t> SamplesKept(const std::vector<char>& shdr, const NotesOf& reached) {
+    const std::size_t samples = Count(shdr, SampleRecord::kSize) - 1;
+    std::set<std::size_t> kept;
+    for (const auto& [s, notes] : reached) kept.insert(s);
+    for (std::vector<std::size_t> pending(kept.begin(), kept.end()); !pending.empty();) {
+        const std::size_t s = pending.back();
+        pending.pop_back();
+        const std::size_t link = Le16(shdr, s * SampleRecord::kSize + SampleRecord::kLink);
+        const std::uint16_t type = Le16(shdr, s * SampleRecord::kSize + SampleRecord::kType);
+        if ((type & 0x0e) != 0 && link < samples && kept.insert(link).second) pending.push_back(link);
+    }
+    return kept;
+}
+
+// Each kept sample's data, followed by what follows it in the file, laid end to end.
+struct SampleRun {
+    std::uint32_t start, span, present;  // in data points
+};
+struct SampleCopy {
+    std::vector<char> headers;
+    std::vector<SampleRun> runs;
+    std::uint64_t words = 0;
+};
+
+SampleCopy CopySamples(const std::vector<char>& shdr, const std::set<std::size_t>& kept,
+                       const std::map<std::size_t, std::size_t>& renumber, std::uint32_t sampleWords) {
+    SampleCopy out;
+    for (std::size_t s : kept) {
+        const std::size_t at = out.headers.size();
+        const std::size_t from = s * SampleRecord::kSize;
+        Append(out.headers, shdr, SampleRecord::kSize, s);
+        const std::uint32_t start = Le32(shdr, from + SampleRecord::kStart);
+        const std::uint32_t span = Le32(shdr, from + SampleRecord::kEnd) - start + kSampleGuard;
+        out.runs.push_back({start, span, std::min(span, sampleWords - start)});
+        // Every position moves by the same amount, loop points outside the sample included.
+        const std::uint32_t shift = static_cast<std::uint32_t>(out.words) - start;
+        for (std::size_t field :
+             {SampleRecord::kStart, SampleRecord::kEnd, SampleRecord::kLoopStart, SampleRecord::kLoopEnd}) {
+            Put32(out.headers, at + field, Le32(shdr, from + field) + shift);
+        }
+        const auto link = renumber.find(Le16(shdr, from + SampleRecord::kLink));
+        Put16(out.headers, at + SampleRecord::kLink,
+              static_cast<std::uint32_t>(link != renumber.end() ? link->second : 0));
+        out.words += span;
+    }
+    Append(out.headers, shdr, SampleRecord::kSize, Count(shdr, SampleRecord::kSize) - 1);
+    return out;
+}
+
+std::map<std::size_t, std::size_t> Renumbered(const std::set<std::size_t>& kept) {
+    std::map<std::size_t, std::size_t> renumber;
+    for (std::size_t item : kept) renumber.emplace(item, renumber.size());
+    return renumber;
+}
+
+std::set<std::size_t> Keys(const NotesOf& notes) {
+    std::set<std::size_t> keys;
+    for (const auto& [key, value] : notes) keys.insert(key);
+    return keys;
+}
+
+// A chunk's header as AppendChunk writes it, up to its data.
+std::vector<char> ChunkHeader(const char* id, std::uint64_t size, const char* kind = nullptr) {
+    std::vector<char> bytes(kind != nullptr ? 12 : 8);
+    std::memcpy(bytes.data(), id, 4);
+    Put32(bytes, 4, static_cast<std::uint32_t>(size));
+    if (kind != nullptr) std::memcpy(bytes.data() + 8, kind, 4);
+    return bytes;
+}
 
 }  // namespace
 
@@ -219,113 +462,6 @@ TuneNotes TunePresets(std::span<const unsigned char> midi) {
     return presets;
 }
 
-std::optional<SoundfontIndex> SoundfontIndex::Read(const std::string& path) {
-    const Fd opened(path);
-    const int file = opened.fd;
-    struct stat st {};
-    if (file < 0 || ::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::vector<char> head(12);
-    if (!ReadAt(file, 0, 12, head.data())) return std::nullopt;
-    if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "sfbk", 4) != 0) return std::nullopt;
-    const auto fileSize = static_cast<std::uint64_t>(st.st_size);
-    const std::uint64_t end = std::min<std::uint64_t>(fileSize, 8 + std::uint64_t{Le32(head, 4)});
-
-    SoundfontIndex index;
-    index.path_ = path;
-    const std::map<std::string, std::vector<char>*> lists{
-        {"phdr", &index.phdr_}, {"pbag", &index.pbag_}, {"pmod", &index.pmod_},
-        {"pgen", &index.pgen_}, {"inst", &index.inst_}, {"ibag", &index.ibag_},
-        {"imod", &index.imod_}, {"igen", &index.igen_}, {"shdr", &index.shdr_}};
-    bool haveSamples = false;
-    std::vector<char> chunk(12);
-    for (std::uint64_t at = 12; at + 12 <= end;) {
-        if (!ReadAt(file, at, 12, chunk.data())) return std::nullopt;
-        const std::uint64_t size = Le32(chunk, 4);
-        const std::uint64_t next = at + 8 + size + (size & 1);
-        if (at + 8 + size > end) return std::nullopt;
-        if (std::memcmp(chunk.data(), "LIST", 4) == 0) {
-            const std::string kind(chunk.data() + 8, 4);
-            for (std::uint64_t sub = at + 12; sub + 8 <= at + 8 + size;) {
-                std::vector<char> subHead(8);
-                if (!ReadAt(file, sub, 8, subHead.data())) return std::nullopt;
-                const std::uint64_t subSize = Le32(subHead, 4);
-                if (sub + 8 + subSize > at + 8 + size) return std::nullopt;
-                const std::string id(subHead.data(), 4);
-                if (kind == "sdta" && id == "smpl") {
-                    index.samplesAt = sub + 8;
-                    index.sampleWords = static_cast<std::uint32_t>(subSize / 2);
-                    haveSamples = true;
-                } else if (kind == "sdta" && id == "sm24") {
-                    index.extraBitsAt = sub + 8;
-                    index.hasExtraBits = true;
-                } else if (kind == "pdta" && lists.count(id) != 0) {
-                    std::vector<char>& list = *lists.at(id);
-                    list.resize(static_cast<std::size_t>(subSize));
-                    if (!ReadAt(file, sub + 8, list.size(), list.data())) return std::nullopt;
-                }
-                sub += 8 + subSize + (subSize & 1);
-            }
-            if (kind == "INFO") {
-                index.info_.resize(static_cast<std::size_t>(size - 4));
-                if (!ReadAt(file, at + 12, index.info_.size(), index.info_.data())) return std::nullopt;
-            }
-        }
-        at = next;
-    }
-    if (!haveSamples) return std::nullopt;
-    // sm24 must hold a byte for every data point, or it is ignored, as the synthesizer does.
-    if (index.hasExtraBits && fileSize < index.extraBitsAt + index.sampleWords) index.hasExtraBits = false;
-
-    const std::array<std::pair<const std::vector<char>*, std::size_t>, 9> shapes{{{&index.phdr_, kPhdr},
-                                                                                  {&index.pbag_, kBag},
-                                                                                  {&index.pmod_, kMod},
-                                                                                  {&index.pgen_, kGen},
-                                                                                  {&index.inst_, kInst},
-                                                                                  {&index.ibag_, kBag},
-                                                                                  {&index.imod_, kMod},
-                                                                                  {&index.igen_, kGen},
-                                                                                  {&index.shdr_, kShdr}}};
-    for (const auto& [list, record] : shapes) {
-        if (list->size() < record || list->size() % record != 0) return std::nullopt;
-    }
-    const std::size_t presetBags = Count(index.pbag_, kBag), instBags = Count(index.ibag_, kBag);
-    if (!RangesHold(index.phdr_, kPhdr, 24, presetBags - 1) ||
-        !RangesHold(index.pbag_, kBag, 0, Count(index.pgen_, kGen) - 1) ||
-        !RangesHold(index.pbag_, kBag, 2, Count(index.pmod_, kMod) - 1) ||
-        !RangesHold(index.inst_, kInst, 20, instBags - 1) ||
-        !RangesHold(index.ibag_, kBag, 0, Count(index.igen_, kGen) - 1) ||
-        !RangesHold(index.ibag_, kBag, 2, Count(index.imod_, kMod) - 1)) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i + 1 < Count(index.pgen_, kGen); ++i) {
-        if (Le16(index.pgen_, i * kGen) == kGenInstrument &&
-            Le16(index.pgen_, i * kGen + 2) + 1u >= Count(index.inst_, kInst)) {
-            return std::nullopt;
-        }
-    }
-    for (std::size_t i = 0; i + 1 < Count(index.igen_, kGen); ++i) {
-        if (Le16(index.igen_, i * kGen) == kGenSampleId &&
-            Le16(index.igen_, i * kGen + 2) + 1u >= Count(index.shdr_, kShdr)) {
-            return std::nullopt;
-        }
-    }
-    for (std::size_t i = 0; i + 1 < Count(index.shdr_, kShdr); ++i) {
-        const std::uint32_t start = Le32(index.shdr_, i * kShdr + 20), stop = Le32(index.shdr_, i * kShdr + 24);
-        if (start > stop || stop > index.sampleWords) return std::nullopt;
-    }
-    return index;
-}
-
-SoundfontSubset::SoundfontSubset(SoundfontSubset&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      size_(other.size_),
-      held_(std::move(other.held_)),
-      pieces_(std::move(other.pieces_)) {}
-
-SoundfontSubset::~SoundfontSubset() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 void SoundfontSubset::Hold(const std::vector<char>& bytes) {
     if (bytes.empty()) return;
     if (pieces_.empty() || pieces_.back().inFile) {
@@ -355,7 +491,7 @@ bool SoundfontSubset::Read(std::uint64_t at, std::size_t count, char* to) const 
         } else {
             const std::size_t fromFile =
                 offset < piece->present ? static_cast<std::size_t>(std::min<std::uint64_t>(n, piece->present - offset)) : 0;
-            if (!ReadAt(fd_, piece->from + offset, fromFile, to)) return false;
+            if (!ReadAt(file_.get(), piece->from + offset, fromFile, to)) return false;
             std::memset(to + fromFile, 0, n - fromFile);
         }
         to += n;
@@ -366,199 +502,187 @@ bool SoundfontSubset::Read(std::uint64_t at, std::size_t count, char* to) const 
     return count == 0;
 }
 
-std::optional<SoundfontSubset> SoundfontIndex::Subset(const TuneNotes& wanted) const {
-    const std::size_t presets = Count(phdr_, kPhdr) - 1, instruments = Count(inst_, kInst) - 1,
-                      samples = Count(shdr_, kShdr) - 1;
-    std::vector<char> phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
+std::optional<SoundfontIndex> SoundfontIndex::Read(const std::string& path) {
+    SoundfontIndex index;
+    index.file_ = OpenRegularFile(path, index.fileSize_);
+    if (!index.file_.valid()) return std::nullopt;
+    index.path_ = path;
+    std::vector<char> head(12);
+    if (!ReadAt(index.file_.get(), 0, head.size(), head.data())) return std::nullopt;
+    if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "sfbk", 4) != 0) return std::nullopt;
+    const std::uint64_t end = std::min<std::uint64_t>(index.fileSize_, 8 + std::uint64_t{Le32(head, 4)});
+    if (!index.ReadChunks(end) || !index.HeadersHold()) return std::nullopt;
+    return index;
+}
 
-    // The zones of the headers `notes` names that sound for some of their notes, and the notes
-    // that reach each item below (an instrument, a sample); a zone that names none is a global
-    // zone, whose settings apply to every zone kept.
-    struct Reach {
-        std::set<std::size_t> bags;
-        std::map<std::size_t, std::set<SoundfontNote>> below;
-    };
-    auto zonesSounding = [](const std::map<std::size_t, std::set<SoundfontNote>>& notes, const std::vector<char>& headers,
-                            std::size_t record, std::size_t bagField, const std::vector<char>& bags,
-                            const std::vector<char>& gens, std::uint16_t link) {
-        Reach reach;
-        for (const auto& [h, played] : notes) {
-            for (std::size_t b = Le16(headers, h * record + bagField); b < Le16(headers, (h + 1) * record + bagField);
-                 ++b) {
-                std::optional<std::size_t> target;
-                int keyLo = 0, keyHi = 127, velLo = 0, velHi = 127;
-                for (std::size_t g = Le16(bags, b * kBag); g < Le16(bags, (b + 1) * kBag); ++g) {
-                    const std::uint16_t oper = Le16(gens, g * kGen);
-                    const auto lo = static_cast<unsigned char>(gens[g * kGen + 2]);
-                    const auto hi = static_cast<unsigned char>(gens[g * kGen + 3]);
-                    if (oper == link) target = Le16(gens, g * kGen + 2);
-                    if (oper == kGenKeyRange) keyLo = lo, keyHi = hi;
-                    if (oper == kGenVelRange) velLo = lo, velHi = hi;
+// Walks the lists up to `end`, every size checked against what holds it before it is used:
+// holds the INFO list and the header tables, and notes where the sample data lies.
+bool SoundfontIndex::ReadChunks(std::uint64_t end) {
+    const int fd = file_.get();
+    const std::map<std::string, std::pair<std::vector<char>*, std::size_t>> tables{
+        {"phdr", {&phdr_, PresetRecord::kSize}},     {"pbag", {&pbag_, ZoneRecord::kSize}},
+        {"pmod", {&pmod_, ModulatorRecord::kSize}},  {"pgen", {&pgen_, GeneratorRecord::kSize}},
+        {"inst", {&inst_, InstrumentRecord::kSize}}, {"ibag", {&ibag_, ZoneRecord::kSize}},
+        {"imod", {&imod_, ModulatorRecord::kSize}},  {"igen", {&igen_, GeneratorRecord::kSize}},
+        {"shdr", {&shdr_, SampleRecord::kSize}}};
+    bool haveSamples = false;
+    std::vector<char> head(12);
+    for (std::uint64_t at = 12; at + 8 <= end;) {
+        if (!ReadAt(fd, at, 8, head.data())) return false;
+        const std::uint64_t size = Le32(head, 4);
+        const std::uint64_t bodyEnd = at + 8 + size;
+        if (bodyEnd > end) return false;
+        if (std::memcmp(head.data(), "LIST", 4) == 0) {
+            // A list's body begins with its kind: a smaller one holds nothing the format knows.
+            if (size < 4 || !ReadAt(fd, at + 8, 4, head.data() + 8)) return false;
+            const std::string kind(head.data() + 8, 4);
+            for (std::uint64_t sub = at + 12; sub + 8 <= bodyEnd;) {
+                if (!ReadAt(fd, sub, 8, head.data())) return false;
+                const std::uint64_t subSize = Le32(head, 4);
+                if (sub + 8 + subSize > bodyEnd) return false;
+                const std::string id(head.data(), 4);
+                if (kind == "sdta" && id == "smpl") {
+                    samplesAt = sub + 8;
+                    sampleWords = static_cast<std::uint32_t>(subSize / 2);
+                    haveSamples = true;
+                } else if (kind == "sdta" && id == "sm24") {
+                    extraBitsAt = sub + 8;
+                    hasExtraBits = true;
+                } else if (const auto table = tables.find(id); kind == "pdta" && table != tables.end()) {
+                    const auto [bytes, record] = table->second;
+                    if (subSize > kMaxRecords * record) return false;
+                    bytes->resize(static_cast<std::size_t>(subSize));
+                    if (!ReadAt(fd, sub + 8, bytes->size(), bytes->data())) return false;
                 }
-                if (!target) {
-                    reach.bags.insert(b);
-                    continue;
-                }
-                std::set<SoundfontNote> answered;
-                for (const SoundfontNote& note : played) {
-                    if (note.key >= keyLo && note.key <= keyHi && note.velocity >= velLo && note.velocity <= velHi) {
-                        answered.insert(note);
-                    }
-                }
-                if (answered.empty()) continue;
-                reach.bags.insert(b);
-                reach.below[*target].insert(answered.begin(), answered.end());
+                sub += 8 + subSize + (subSize & 1);
+            }
+            if (kind == "INFO") {
+                if (size - 4 > kMaxInfoBytes) return false;
+                info_.resize(static_cast<std::size_t>(size - 4));
+                if (!ReadAt(fd, at + 12, info_.size(), info_.data())) return false;
             }
         }
-        return reach;
-    };
+        at = bodyEnd + (size & 1);
+    }
+    if (!haveSamples) return false;
+    // sm24 must hold a byte for every data point, or it is ignored, as the synthesizer does.
+    if (hasExtraBits && fileSize_ < extraBitsAt + sampleWords) hasExtraBits = false;
+    return true;
+}
+
+// The tables have whole records, their indices rise and stay inside what they index, every link
+// names an item that exists, and every sample lies inside the sample data.
+bool SoundfontIndex::HeadersHold() const {
+    const std::array<std::pair<const std::vector<char>*, std::size_t>, 9> shapes{{
+        {&phdr_, PresetRecord::kSize},
+        {&pbag_, ZoneRecord::kSize},
+        {&pmod_, ModulatorRecord::kSize},
+        {&pgen_, GeneratorRecord::kSize},
+        {&inst_, InstrumentRecord::kSize},
+        {&ibag_, ZoneRecord::kSize},
+        {&imod_, ModulatorRecord::kSize},
+        {&igen_, GeneratorRecord::kSize},
+        {&shdr_, SampleRecord::kSize},
+    }};
+    for (const auto& [table, record] : shapes) {
+        if (table->size() < record || table->size() % record != 0) return false;
+    }
+    auto last = [](const std::vector<char>& table, std::size_t record) { return Count(table, record) - 1; };
+    if (!RangesHold(phdr_, PresetRecord::kSize, PresetRecord::kFirstZone, last(pbag_, ZoneRecord::kSize)) ||
+        !RangesHold(pbag_, ZoneRecord::kSize, ZoneRecord::kFirstGenerator, last(pgen_, GeneratorRecord::kSize)) ||
+        !RangesHold(pbag_, ZoneRecord::kSize, ZoneRecord::kFirstModulator, last(pmod_, ModulatorRecord::kSize)) ||
+        !RangesHold(inst_, InstrumentRecord::kSize, InstrumentRecord::kFirstZone, last(ibag_, ZoneRecord::kSize)) ||
+        !RangesHold(ibag_, ZoneRecord::kSize, ZoneRecord::kFirstGenerator, last(igen_, GeneratorRecord::kSize)) ||
+        !RangesHold(ibag_, ZoneRecord::kSize, ZoneRecord::kFirstModulator, last(imod_, ModulatorRecord::kSize))) {
+        return false;
+    }
+    const Layer presets{phdr_, PresetRecord::kSize, PresetRecord::kFirstZone, pbag_, pgen_, pmod_, kGenInstrument};
+    const Layer instruments{inst_, InstrumentRecord::kSize, InstrumentRecord::kFirstZone, ibag_, igen_, imod_,
+                            kGenSampleId};
+    if (!LinksHold(presets, instruments.Headers()) || !LinksHold(instruments, last(shdr_, SampleRecord::kSize))) {
+        return false;
+    }
+    for (std::size_t s = 0; s < last(shdr_, SampleRecord::kSize); ++s) {
+        const std::uint32_t start = Le32(shdr_, s * SampleRecord::kSize + SampleRecord::kStart);
+        const std::uint32_t stop = Le32(shdr_, s * SampleRecord::kSize + SampleRecord::kEnd);
+        if (start > stop || stop > sampleWords) return false;
+    }
+    return true;
+}
+
+std::optional<FileDescriptor> SoundfontIndex::SecondDescriptor() const {
+    FileDescriptor fd(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!fd.valid()) return std::nullopt;
+    return fd;
+}
+
+std::optional<SoundfontSubset> SoundfontIndex::Whole() const {
+    std::optional<FileDescriptor> fd = SecondDescriptor();
+    if (!fd) return std::nullopt;
+    SoundfontSubset whole(std::move(*fd));
+    whole.FromFile(0, fileSize_, fileSize_);
+    return whole;
+}
+
+std::optional<SoundfontSubset> SoundfontIndex::Subset(const TuneNotes& wanted) const {
+    const Layer presets{phdr_, PresetRecord::kSize, PresetRecord::kFirstZone, pbag_, pgen_, pmod_, kGenInstrument};
+    const Layer instruments{inst_, InstrumentRecord::kSize, InstrumentRecord::kFirstZone, ibag_, igen_, imod_,
+                            kGenSampleId};
 
     // Presets and their notes; a soundfont naming one preset twice plays the first.
-    std::map<std::size_t, std::set<SoundfontNote>> presetNotes;
+    NotesOf presetNotes;
     std::set<SoundfontPreset> found;
-    for (std::size_t p = 0; p < presets; ++p) {
-        const SoundfontPreset id{Le16(phdr_, p * kPhdr + 22), Le16(phdr_, p * kPhdr + 20)};
+    for (std::size_t p = 0; p < presets.Headers(); ++p) {
+        const std::size_t at = p * PresetRecord::kSize;
+        const SoundfontPreset id{Le16(phdr_, at + PresetRecord::kBank), Le16(phdr_, at + PresetRecord::kProgram)};
         const auto notes = wanted.find(id);
         if (notes != wanted.end() && found.insert(id).second) presetNotes.emplace(p, notes->second);
     }
-    const Reach presetReach = zonesSounding(presetNotes, phdr_, kPhdr, 24, pbag_, pgen_, kGenInstrument);
-    const Reach instReach = zonesSounding(presetReach.below, inst_, kInst, 20, ibag_, igen_, kGenSampleId);
-    // The samples, with the other half of each stereo pair.
-    std::set<std::size_t> keptSamples;
-    for (const auto& [s, notes] : instReach.below) keptSamples.insert(s);
-    for (std::vector<std::size_t> pending(keptSamples.begin(), keptSamples.end()); !pending.empty();) {
-        const std::size_t s = pending.back();
-        pending.pop_back();
-        const std::size_t link = Le16(shdr_, s * kShdr + 42);
-        const std::uint16_t type = Le16(shdr_, s * kShdr + 44);
-        if ((type & 0x0e) != 0 && link < samples && keptSamples.insert(link).second) pending.push_back(link);
-    }
+    const Reach presetReach = ZonesSounding(presets, presetNotes);
+    const Reach instrumentReach = ZonesSounding(instruments, presetReach.below);
+    const std::set<std::size_t> keptSamples = SamplesKept(shdr_, instrumentReach.below);
 
-    std::map<std::size_t, std::size_t> newInstrument, newSample;
-    for (const auto& [i, notes] : presetReach.below) newInstrument.emplace(i, newInstrument.size());
-    for (std::size_t s : keptSamples) newSample.emplace(s, newSample.size());
+    const LayerCopy presetCopy = CopyLayer(presets, presetNotes, presetReach.zones, Renumbered(Keys(presetReach.below)));
+    const LayerCopy instrumentCopy =
+        CopyLayer(instruments, presetReach.below, instrumentReach.zones, Renumbered(keptSamples));
+    const SampleCopy samples = CopySamples(shdr_, keptSamples, Renumbered(keptSamples), sampleWords);
 
-    // A list of zones with their generators and modulators, renumbered.
-    auto copyZones = [](const std::vector<char>& bags, const std::vector<char>& gens, const std::vector<char>& mods,
-                        std::size_t firstBag, std::size_t endBag, const std::set<std::size_t>& kept,
-                        std::uint16_t link, const std::map<std::size_t, std::size_t>& renumber,
-                        std::vector<char>& outBags, std::vector<char>& outGens, std::vector<char>& outMods) {
-        for (std::size_t b = firstBag; b < endBag; ++b) {
-            if (kept.count(b) == 0) continue;
-            const std::size_t bag = outBags.size();
-            Append(outBags, bags, kBag, b);
-            Put16(outBags, bag, static_cast<std::uint32_t>(Count(outGens, kGen)));
-            Put16(outBags, bag + 2, static_cast<std::uint32_t>(Count(outMods, kMod)));
-            for (std::size_t g = Le16(bags, b * kBag); g < Le16(bags, (b + 1) * kBag); ++g) {
-                const std::size_t gen = outGens.size();
-                Append(outGens, gens, kGen, g);
-                if (Le16(gens, g * kGen) == link) {
-                    Put16(outGens, gen + 2, static_cast<std::uint32_t>(renumber.at(Le16(gens, g * kGen + 2))));
-                }
-            }
-            for (std::size_t m = Le16(bags, b * kBag + 2); m < Le16(bags, (b + 1) * kBag + 2); ++m) {
-                Append(outMods, mods, kMod, m);
-            }
-        }
-    };
-    auto closeLists = [](std::vector<char>& bags, const std::vector<char>& gens, const std::vector<char>& mods,
-                         const std::vector<char>& oldBags, const std::vector<char>& oldGens,
-                         const std::vector<char>& oldMods, std::vector<char>& outGens, std::vector<char>& outMods) {
-        const std::size_t bag = bags.size();
-        Append(bags, oldBags, kBag, Count(oldBags, kBag) - 1);
-        Put16(bags, bag, static_cast<std::uint32_t>(Count(gens, kGen)));
-        Put16(bags, bag + 2, static_cast<std::uint32_t>(Count(mods, kMod)));
-        Append(outGens, oldGens, kGen, Count(oldGens, kGen) - 1);
-        Append(outMods, oldMods, kMod, Count(oldMods, kMod) - 1);
-    };
-
-    for (const auto& [p, notes] : presetNotes) {
-        const std::size_t at = phdr.size();
-        Append(phdr, phdr_, kPhdr, p);
-        Put16(phdr, at + 24, static_cast<std::uint32_t>(Count(pbag, kBag)));
-        copyZones(pbag_, pgen_, pmod_, Le16(phdr_, p * kPhdr + 24), Le16(phdr_, (p + 1) * kPhdr + 24),
-                  presetReach.bags, kGenInstrument, newInstrument, pbag, pgen, pmod);
-    }
-    Append(phdr, phdr_, kPhdr, presets);
-    Put16(phdr, phdr.size() - kPhdr + 24, static_cast<std::uint32_t>(Count(pbag, kBag)));
-    closeLists(pbag, pgen, pmod, pbag_, pgen_, pmod_, pgen, pmod);
-
-    for (const auto& [i, notes] : presetReach.below) {
-        const std::size_t at = inst.size();
-        Append(inst, inst_, kInst, i);
-        Put16(inst, at + 20, static_cast<std::uint32_t>(Count(ibag, kBag)));
-        copyZones(ibag_, igen_, imod_, Le16(inst_, i * kInst + 20), Le16(inst_, (i + 1) * kInst + 20), instReach.bags,
-                  kGenSampleId, newSample, ibag, igen, imod);
-    }
-    Append(inst, inst_, kInst, instruments);
-    Put16(inst, inst.size() - kInst + 20, static_cast<std::uint32_t>(Count(ibag, kBag)));
-    closeLists(ibag, igen, imod, ibag_, igen_, imod_, igen, imod);
-
-    // Each sample is followed by what follows it in the file; only their headers are made here.
-    struct Run {
-        std::uint32_t start, span, present;
-    };
-    std::vector<Run> runs;
-    std::uint64_t totalWords = 0;
-    for (std::size_t s : keptSamples) {
-        const std::size_t at = shdr.size();
-        Append(shdr, shdr_, kShdr, s);
-        const std::uint32_t start = Le32(shdr_, s * kShdr + 20), stop = Le32(shdr_, s * kShdr + 24);
-        const auto from = static_cast<std::uint32_t>(totalWords);
-        const std::uint32_t span = stop - start + kSampleGuard;
-        runs.push_back({start, span, std::min(span, sampleWords - start)});
-        totalWords += span;
-        // Every position moves by the same amount, loop points outside the sample included.
-        const std::uint32_t shift = from - start;
-        for (std::size_t field : {20u, 24u, 28u, 32u}) Put32(shdr, at + field, Le32(shdr_, s * kShdr + field) + shift);
-        const std::size_t link = Le16(shdr_, s * kShdr + 42);
-        Put16(shdr, at + 42, static_cast<std::uint32_t>(newSample.count(link) != 0 ? newSample.at(link) : 0));
-    }
-    Append(shdr, shdr_, kShdr, samples);
-
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    SoundfontSubset subset(fd);
-
-    const std::vector<char> pdta = List("pdta", {{"phdr", &phdr},
-                                                 {"pbag", &pbag},
-                                                 {"pmod", &pmod},
-                                                 {"pgen", &pgen},
-                                                 {"inst", &inst},
-                                                 {"ibag", &ibag},
-                                                 {"imod", &imod},
-                                                 {"igen", &igen},
-                                                 {"shdr", &shdr}});
-    std::vector<char> info(info_);
-    info.insert(info.begin(), {'I', 'N', 'F', 'O'});
+    const std::vector<char> pdta = List("pdta", {{"phdr", &presetCopy.headers},
+                                                 {"pbag", &presetCopy.zones},
+                                                 {"pmod", &presetCopy.modulators},
+                                                 {"pgen", &presetCopy.generators},
+                                                 {"inst", &instrumentCopy.headers},
+                                                 {"ibag", &instrumentCopy.zones},
+                                                 {"imod", &instrumentCopy.modulators},
+                                                 {"igen", &instrumentCopy.generators},
+                                                 {"shdr", &samples.headers}});
+    std::vector<char> info{'I', 'N', 'F', 'O'};
+    info.insert(info.end(), info_.begin(), info_.end());
     std::vector<char> infoList;
     AppendChunk(infoList, "LIST", info);
-    const std::uint64_t wordBytes = totalWords * 2, extraBytes = hasExtraBits ? totalWords : 0;
+    const std::uint64_t wordBytes = samples.words * 2, extraBytes = hasExtraBits ? samples.words : 0;
     const std::uint64_t sdtaSize = 4 + 8 + wordBytes + (hasExtraBits ? 8 + extraBytes + (extraBytes & 1) : 0);
-    const std::uint64_t riffSize = 4 + infoList.size() + 8 + sdtaSize + pdta.size() + 8;
+    const std::uint64_t riffSize = 4 + infoList.size() + 8 + sdtaSize + 8 + pdta.size();
+    // Samples that share their data would be copied once for each: the file itself is then smaller.
+    if (riffSize + 8 > fileSize_ || riffSize > UINT32_MAX) return Whole();
 
-    // The headers as AppendChunk writes them, up to each chunk's data.
-    auto header = [](const char* id, std::uint64_t size, const char* kind = nullptr) {
-        std::vector<char> bytes(kind != nullptr ? 12 : 8);
-        std::memcpy(bytes.data(), id, 4);
-        Put32(bytes, 4, static_cast<std::uint32_t>(size));
-        if (kind != nullptr) std::memcpy(bytes.data() + 8, kind, 4);
-        return bytes;
-    };
-    subset.Hold(header("RIFF", riffSize, "sfbk"));
+    std::optional<FileDescriptor> fd = SecondDescriptor();
+    if (!fd) return std::nullopt;
+    SoundfontSubset subset(std::move(*fd));
+    subset.Hold(ChunkHeader("RIFF", riffSize, "sfbk"));
     subset.Hold(infoList);
-    subset.Hold(header("LIST", sdtaSize, "sdta"));
-    subset.Hold(header("smpl", wordBytes));
-    for (const Run& run : runs) {
+    subset.Hold(ChunkHeader("LIST", sdtaSize, "sdta"));
+    subset.Hold(ChunkHeader("smpl", wordBytes));
+    for (const SampleRun& run : samples.runs) {
         subset.FromFile(samplesAt + std::uint64_t{run.start} * 2, std::uint64_t{run.span} * 2,
                         std::uint64_t{run.present} * 2);
     }
     if (hasExtraBits) {
-        subset.Hold(header("sm24", extraBytes));
-        for (const Run& run : runs) subset.FromFile(extraBitsAt + run.start, run.span, run.present);
+        subset.Hold(ChunkHeader("sm24", extraBytes));
+        for (const SampleRun& run : samples.runs) subset.FromFile(extraBitsAt + run.start, run.span, run.present);
         if (extraBytes & 1) subset.Hold({0});
     }
-    subset.Hold(header("LIST", pdta.size()));
+    subset.Hold(ChunkHeader("LIST", pdta.size()));
     subset.Hold(pdta);
     return subset;
 }

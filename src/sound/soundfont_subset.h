@@ -9,7 +9,10 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "sound/file_bytes.h"
 
 namespace kodarashi {
 
@@ -41,10 +44,9 @@ TuneNotes TunePresets(std::span<const unsigned char> midi);
 // a synthesizer loading it holds the only copy.
 class SoundfontSubset {
 public:
-    SoundfontSubset(SoundfontSubset&& other) noexcept;
+    SoundfontSubset(SoundfontSubset&& other) noexcept = default;
     SoundfontSubset& operator=(SoundfontSubset&&) = delete;
     SoundfontSubset(const SoundfontSubset&) = delete;
-    ~SoundfontSubset();
 
     std::uint64_t size() const { return size_; }
     // Copies `count` bytes from `at` to `to`. false: they run past the end, or the file could
@@ -53,7 +55,7 @@ public:
 
 private:
     friend class SoundfontIndex;
-    explicit SoundfontSubset(int fd) : fd_(fd) {}
+    explicit SoundfontSubset(FileDescriptor file) : file_(std::move(file)) {}
     void Hold(const std::vector<char>& bytes);
     // `size` bytes of which the first `present` are the file's from `from`, the rest zero.
     void FromFile(std::uint64_t from, std::uint64_t size, std::uint64_t present);
@@ -65,17 +67,23 @@ private:
         std::uint64_t present = 0;  // bytes there are to read from the file; the rest are zero
         bool inFile = false;
     };
-    int fd_ = -1;
+    FileDescriptor file_;
     std::uint64_t size_ = 0;
     std::vector<char> held_;
     std::vector<Piece> pieces_;
 };
 
 // The table of contents of a SoundFont 2 file: its preset, instrument and sample headers,
-// and where its sample data lies. Reading it reads no sample data.
+// and where its sample data lies. Reading it reads no sample data, and at most a few
+// megabytes of headers. The file stays open with it, so the cuts made from it read the same
+// file even if another has taken its name since.
 class SoundfontIndex {
 public:
-    // nullopt: not a soundfont, or one whose headers do not hold together.
+    SoundfontIndex(SoundfontIndex&&) noexcept = default;
+    SoundfontIndex& operator=(SoundfontIndex&&) noexcept = default;
+
+    // nullopt: no regular file, not a soundfont, or one whose headers do not hold together or
+    // are larger than the format allows. Never blocks on a pipe or device in the file's place.
     static std::optional<SoundfontIndex> Read(const std::string& path);
 
     // A whole soundfont of the wanted presets that exist here, with those of their zones and
@@ -83,13 +91,24 @@ public:
     // and the samples those name: all as in the file, in the same order, each sample with the 46
     // data points that follow it in the file, so a synthesizer that reads past a sample's end
     // meets the same data. A synthesizer plays those notes with it exactly as with the whole
-    // file. nullopt: the file can no longer be opened.
+    // file. Where such a cut would be larger than the file (samples that overlap), the whole
+    // file as it is. nullopt: out of file descriptors.
     std::optional<SoundfontSubset> Subset(const TuneNotes& wanted) const;
+
+    // The file as it is, read through the descriptor this index holds.
+    std::optional<SoundfontSubset> Whole() const;
 
     const std::string& path() const { return path_; }
 
 private:
+    SoundfontIndex() = default;
+    bool ReadChunks(std::uint64_t end);
+    bool HeadersHold() const;
+    std::optional<FileDescriptor> SecondDescriptor() const;
+
+    FileDescriptor file_;
     std::string path_;
+    std::uint64_t fileSize_ = 0;
     std::vector<char> info_;  // the INFO list's body
     std::uint64_t samplesAt = 0;
     std::uint32_t sampleWords = 0;
