@@ -375,16 +375,15 @@ struct FluidMci::Impl {
 
     // nullptr: no synthesizer, and `refused` when the soundfont is at fault. FluidSynth reads the
     // soundfont only through the descriptor its index opened, never by its name: a pipe or a
-    // device put in the file's place cannot block the worker. The index and the subset are let
-    // go once the synthesizer has loaded the samples into its own copy.
+    // device put in the file's place cannot block the worker. A cut FluidSynth will not load (one
+    // of no presets, for a tune that selects none the soundfont has) gives way to the whole file.
+    // The index and the subset are let go once the synthesizer has loaded the samples into its
+    // own copy.
     fluid_synth_t* LoadTuneSynth(const std::vector<unsigned char>& bytes, bool& refused) {
         refused = true;
         const std::optional<SoundfontIndex> index = SoundfontIndex::Read(soundfont);
         if (!index) return nullptr;
         refused = false;
-        const std::optional<SoundfontSubset> subset =
-            options.trimSoundfont ? index->Subset(TunePresets(bytes)) : index->Whole();
-        if (!subset) return nullptr;
         fluid_synth_t* synth = fl->new_fluid_synth(settings);
         if (synth == nullptr) return nullptr;
         fluid_sfloader_t* loader = fl->new_fluid_defsfloader(settings);
@@ -395,14 +394,16 @@ struct FluidMci::Impl {
         fl->fluid_sfloader_set_callbacks(loader, &SubsetFile::Open, &SubsetFile::Read, &SubsetFile::Seek,
                                          &SubsetFile::Tell, &SubsetFile::Close);
         fl->fluid_synth_add_sfloader(synth, loader);
-        SubsetFile file;
-        file.subset = &*subset;
-        if (fl->fluid_synth_sfload(synth, file.Name(++soundfontLoads).c_str(), 1) == FLUID_FAILED) {
-            fl->delete_fluid_synth(synth);
-            refused = true;
-            return nullptr;
-        }
-        return synth;
+        auto load = [&](const std::optional<SoundfontSubset>& subset) {
+            if (!subset) return false;
+            SubsetFile file;
+            file.subset = &*subset;
+            return fl->fluid_synth_sfload(synth, file.Name(++soundfontLoads).c_str(), 1) != FLUID_FAILED;
+        };
+        if ((options.trimSoundfont && load(index->Subset(TunePresets(bytes)))) || load(index->Whole())) return synth;
+        fl->delete_fluid_synth(synth);
+        refused = true;
+        return nullptr;
     }
 
     void Handle(Command& command) {
