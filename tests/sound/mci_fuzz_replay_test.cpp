@@ -1,4 +1,4 @@
-// Replays every kept fuzz input (fuzz/regressions, fuzz/corpus) through the fuzzer's own checks.
+// Replays every kept fuzz input (the media commands' and the soundfonts' corpus and regressions) through the fuzzers' own checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/mci_fuzz_entry.h"
+#include "fuzz/soundfont_fuzz_entry.h"
 
 namespace kodarashi {
 namespace {
@@ -29,7 +30,7 @@ std::vector<fs::path> KeptInputs(const char* folder) {
     return files;
 }
 
-void ReplayAll(const char* folder) {
+void ReplayAll(const char* folder, std::string (*run)(std::span<const unsigned char>) = fuzz::RunMciInput) {
     const std::vector<fs::path> files = KeptInputs(folder);
     ASSERT_FALSE(files.empty()) << "nothing kept in fuzz/" << folder;
     for (const fs::path& file : files) {
@@ -38,13 +39,19 @@ void ReplayAll(const char* folder) {
         std::ifstream in(file, std::ios::binary);
         ASSERT_TRUE(in) << "cannot read it";
         const std::vector<unsigned char> input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(fuzz::RunMciInput(input), "");
+        EXPECT_EQ(run(input), "");
     }
 }
 
 TEST(MciFuzzReplayTest, EveryKeptRegressionStillHolds) { ReplayAll("regressions"); }
 
 TEST(MciFuzzReplayTest, EverySeedOfTheCorpusHolds) { ReplayAll("corpus"); }
+
+TEST(SoundfontFuzzReplayTest, EveryKeptRegressionStillHolds) {
+    ReplayAll("soundfont_regressions", fuzz::RunSoundfontInput);
+}
+
+TEST(SoundfontFuzzReplayTest, EverySeedOfTheCorpusHolds) { ReplayAll("soundfont_corpus", fuzz::RunSoundfontInput); }
 
 }  // namespace
 }  // namespace kodarashi
