@@ -130,3 +130,8 @@ foreach(case IN ITEMS frozen-title frozen-world frozen-start restarted mixer mix
     home-file address-limit)
   kodarashi_system_test(sound.${case} 300 bash ${KODARASHI_SYSTEM_DIR}/sound_server_runs.sh ${case})
 endforeach()
+
+# The soundfont spoilt: a pipe put in its place while a tune plays, a damaged one from the start.
+foreach(case IN ITEMS fifo info-size)
+  kodarashi_system_test(soundfont.${case} 120 bash ${KODARASHI_SYSTEM_DIR}/soundfont_runs.sh ${case})
+endforeach()
