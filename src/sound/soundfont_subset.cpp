@@ -222,12 +222,23 @@ struct Layer {
     }
 };
 
+Layer PresetLayer(const std::vector<char>& headers, const std::vector<char>& zones, const std::vector<char>& generators,
+                  const std::vector<char>& modulators) {
+    return {headers, PresetRecord::kSize, PresetRecord::kFirstZone, zones, generators, modulators, kGenInstrument};
+}
+
+Layer InstrumentLayer(const std::vector<char>& headers, const std::vector<char>& zones,
+                      const std::vector<char>& generators, const std::vector<char>& modulators) {
+    return {headers,     InstrumentRecord::kSize, InstrumentRecord::kFirstZone, zones, generators, modulators,
+            kGenSampleId};
+}
+
 // A zone as the synthesizer reads it: a key range counts only as the zone's first generator, a
 // velocity range only after nothing but key ranges, and the first link ends the zone; what
 // follows it, a second link too, is dropped.
 struct Zone {
-    std::optional<std::size_t> target;     // none: a global zone
-    std::size_t generatorsEnd = 0;         // one past the last generator that counts
+    std::optional<std::size_t> target;  // none: a global zone
+    std::size_t generatorsEnd = 0;      // one past the last generator that counts
     int keyLow = 0, keyHigh = 127, velocityLow = 0, velocityHigh = 127;
 
     bool Answers(const SoundfontNote& note) const {
@@ -596,9 +607,8 @@ bool SoundfontIndex::HeadersHold() const {
         !RangesHold(ibag_, ZoneRecord::kSize, ZoneRecord::kFirstModulator, last(imod_, ModulatorRecord::kSize))) {
         return false;
     }
-    const Layer presets{phdr_, PresetRecord::kSize, PresetRecord::kFirstZone, pbag_, pgen_, pmod_, kGenInstrument};
-    const Layer instruments{inst_, InstrumentRecord::kSize, InstrumentRecord::kFirstZone, ibag_, igen_, imod_,
-                            kGenSampleId};
+    const Layer presets = PresetLayer(phdr_, pbag_, pgen_, pmod_);
+    const Layer instruments = InstrumentLayer(inst_, ibag_, igen_, imod_);
     if (!LinksHold(presets, instruments.Headers()) || !LinksHold(instruments, last(shdr_, SampleRecord::kSize))) {
         return false;
     }
@@ -625,9 +635,8 @@ std::optional<SoundfontSubset> SoundfontIndex::Whole() const {
 }
 
 std::optional<SoundfontSubset> SoundfontIndex::Subset(const TuneNotes& wanted) const {
-    const Layer presets{phdr_, PresetRecord::kSize, PresetRecord::kFirstZone, pbag_, pgen_, pmod_, kGenInstrument};
-    const Layer instruments{inst_, InstrumentRecord::kSize, InstrumentRecord::kFirstZone, ibag_, igen_, imod_,
-                            kGenSampleId};
+    const Layer presets = PresetLayer(phdr_, pbag_, pgen_, pmod_);
+    const Layer instruments = InstrumentLayer(inst_, ibag_, igen_, imod_);
 
     // Presets and their notes; a soundfont naming one preset twice plays the first.
     NotesOf presetNotes;
@@ -642,7 +651,8 @@ std::optional<SoundfontSubset> SoundfontIndex::Subset(const TuneNotes& wanted) c
     const Reach instrumentReach = ZonesSounding(instruments, presetReach.below);
     const std::set<std::size_t> keptSamples = SamplesKept(shdr_, instrumentReach.below);
 
-    const LayerCopy presetCopy = CopyLayer(presets, presetNotes, presetReach.zones, Renumbered(Keys(presetReach.below)));
+    const LayerCopy presetCopy =
+        CopyLayer(presets, presetNotes, presetReach.zones, Renumbered(Keys(presetReach.below)));
     const LayerCopy instrumentCopy =
         CopyLayer(instruments, presetReach.below, instrumentReach.zones, Renumbered(keptSamples));
     const SampleCopy samples = CopySamples(shdr_, keptSamples, Renumbered(keptSamples), sampleWords);

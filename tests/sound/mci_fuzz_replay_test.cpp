@@ -1,4 +1,5 @@
-// Replays every kept fuzz input (the media commands' and the soundfonts' corpus and regressions) through the fuzzers' own checks.
+// Replays every kept fuzz input (the media commands' and the soundfonts' corpus and regressions) through the fuzzers'
+// own checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>

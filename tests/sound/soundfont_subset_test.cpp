@@ -129,9 +129,15 @@ struct Soundfont {
         PutName(shdr, "EOS");
         shdr.insert(shdr.end(), 26, 0);
         Bytes pdta = ListBody("pdta");
-        for (const auto& [id, table] : std::vector<std::pair<const char*, const Bytes*>>{
-                 {"phdr", &phdr}, {"pbag", &pbag}, {"pmod", &pmod}, {"pgen", &pgen}, {"inst", &inst},
-                 {"ibag", &ibag}, {"imod", &imod}, {"igen", &igen}, {"shdr", &shdr}}) {
+        for (const auto& [id, table] : std::vector<std::pair<const char*, const Bytes*>>{{"phdr", &phdr},
+                                                                                         {"pbag", &pbag},
+                                                                                         {"pmod", &pmod},
+                                                                                         {"pgen", &pgen},
+                                                                                         {"inst", &inst},
+                                                                                         {"ibag", &ibag},
+                                                                                         {"imod", &imod},
+                                                                                         {"igen", &igen},
+                                                                                         {"shdr", &shdr}}) {
             PutChunk(pdta, id, *table);
         }
         Bytes body = ListBody("sfbk");
@@ -196,8 +202,8 @@ struct Heard {
     double MaxDifference(const Heard& other) const {
         double most = 0;
         for (std::size_t i = 0; i < left.size(); ++i) {
-            most = std::max({most, std::fabs(double{left[i]} - other.left[i]),
-                             std::fabs(double{right[i]} - other.right[i])});
+            most = std::max(
+                {most, std::fabs(double{left[i]} - other.left[i]), std::fabs(double{right[i]} - other.right[i])});
         }
         return most;
     }
@@ -245,8 +251,30 @@ std::vector<HostileCase> HostileCases() {
     std::vector<HostileCase> cases{{"the plain soundfont", plain, Outcome::kAsPlain}};
     for (std::uint32_t size = 0; size < 4; ++size) {
         // The size minus the list's kind once wrapped around to 4 GB and ended the game.
-        const Bytes bare{'R', 'I', 'F', 'F', 16, 0, 0, 0, 's', 'f', 'b', 'k', 'L', 'I', 'S', 'T',
-                         static_cast<std::uint8_t>(size), 0, 0, 0, 'I', 'N', 'F', 'O'};
+        const Bytes bare{'R',
+                         'I',
+                         'F',
+                         'F',
+                         16,
+                         0,
+                         0,
+                         0,
+                         's',
+                         'f',
+                         'b',
+                         'k',
+                         'L',
+                         'I',
+                         'S',
+                         'T',
+                         static_cast<std::uint8_t>(size),
+                         0,
+                         0,
+                         0,
+                         'I',
+                         'N',
+                         'F',
+                         'O'};
         cases.push_back({"24 bytes, an INFO list of size " + std::to_string(size), bare, Outcome::kRefused});
         cases.push_back({"INFO list of size " + std::to_string(size), WithSize(plain, SizeFieldOf(plain, "LIST"), size),
                          Outcome::kRefused});
@@ -346,8 +374,9 @@ TEST(HostileSoundfontTest, HugeChunksAreRefusedWithoutBeingHeld) {
         {"an INFO comment of 512 MB",
          [&](int fd) {
              // RIFF, then the INFO list holding ifil and the comment, then the rest as it was.
-             Bytes head{'R', 'I', 'F', 'F', 0, 0, 0, 0, 's', 'f', 'b', 'k', 'L', 'I', 'S', 'T', 0, 0, 0, 0,
-                        'I', 'N', 'F', 'O', 'i', 'f', 'i', 'l', 4, 0, 0, 0, 2, 0, 1, 0, 'I', 'C', 'M', 'T'};
+             Bytes head{'R', 'I', 'F', 'F', 0, 0, 0,   0,   's', 'f', 'b', 'k', 'L', 'I',
+                        'S', 'T', 0,   0,   0, 0, 'I', 'N', 'F', 'O', 'i', 'f', 'i', 'l',
+                        4,   0,   0,   0,   2, 0, 1,   0,   'I', 'C', 'M', 'T'};
              Put32(head, kHuge);
              const std::uint32_t infoSize = 4 + 12 + 8 + kHuge;
              const Bytes rest(plain.begin() + static_cast<long>(infoEnd), plain.end());
@@ -360,7 +389,8 @@ TEST(HostileSoundfontTest, HugeChunksAreRefusedWithoutBeingHeld) {
          [&](int fd) {
              const std::size_t field = SizeFieldOf(plain, "pgen");
              Bytes head = WithSize(Bytes(plain.begin(), plain.begin() + static_cast<long>(field) + 4), field, kHuge);
-             const std::uint32_t pdtaSize = static_cast<std::uint32_t>(field + 4 - (SizeFieldOf(plain, "LIST", 2) + 4)) + kHuge;
+             const std::uint32_t pdtaSize =
+                 static_cast<std::uint32_t>(field + 4 - (SizeFieldOf(plain, "LIST", 2) + 4)) + kHuge;
              head = WithSize(head, SizeFieldOf(plain, "LIST", 2), pdtaSize);
              head = WithSize(head, 4, static_cast<std::uint32_t>(head.size() - 8) + kHuge);
              writeAt(fd, head, 0);
@@ -384,7 +414,8 @@ TEST(HostileSoundfontTest, HugeChunksAreRefusedWithoutBeingHeld) {
         EXPECT_EQ(PlayWith(dir, path, true).code, kMciNoSoundOutput);
         rusage after{};
         ::getrusage(RUSAGE_SELF, &after);
-        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024) << "peak memory rose by " << after.ru_maxrss - before.ru_maxrss << " kB";
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 128 * 1024)
+            << "peak memory rose by " << after.ru_maxrss - before.ru_maxrss << " kB";
     }
 }
 
