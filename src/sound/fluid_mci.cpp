@@ -400,7 +400,13 @@ struct FluidMci::Impl {
             file.subset = &*subset;
             return fl->fluid_synth_sfload(synth, file.Name(++soundfontLoads).c_str(), 1) != FLUID_FAILED;
         };
-        if ((options.trimSoundfont && load(index->Subset(TunePresets(bytes)))) || load(index->Whole())) return synth;
+        try {
+            if ((options.trimSoundfont && load(index->Subset(TunePresets(bytes)))) || load(index->Whole()))
+                return synth;
+        } catch (...) {
+            fl->delete_fluid_synth(synth);  // then the worker's last line
+            throw;
+        }
         fl->delete_fluid_synth(synth);
         refused = true;
         return nullptr;
