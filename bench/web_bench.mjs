@@ -1,8 +1,12 @@
 // The web edition's benchmark (not a test): each figure side by side with a bare page in one run.
-//   node bench/web_bench.mjs [SITE]     (SITE defaults to build-web/site; build it with `make web`)
+//   node bench/web_bench.mjs [SITE [PROFILE,...]]
+//     (SITE defaults to build-web/site, built with `make web`; the profiles to run default to all:
+//     unthrottled, "CPU x4", "slow 4G")
 // 1. load to the first painted title pane against a bare page that paints one canvas, and load to
 //    the first game frame (the click sent as soon as the page takes it) against the bare page taken
-//    through the same steps and the same click; target at most 1.5x;
+//    through the same steps and the same click; target at most 1.5x unthrottled; the same again
+//    with the CPU slowed four times and on a slow 4G network (562.5 ms latency, 1.44 Mbit/s down,
+//    675 kbit/s up, DevTools' preset), where the first game frame's target is at most 2x;
 // 2. bytes on the wire for a first visit, gzipped, the soundfont and synthesizer included (after
 //    the first key); target at most 1.5 MB;
 // 3. key to painted frame (the key's event time to the next animation frame after it) against
@@ -16,7 +20,12 @@ import { launchBrowser } from "../tests/web/browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const site = process.argv[2] || path.join(repo, "build-web/site");
-const kLoads = 9;
+// Each profile's loads: fewer where a load takes seconds.
+const kProfiles = [
+    { name: "unthrottled", loads: 9 },
+    { name: "CPU x4", loads: 5, cpu: 4 },
+    { name: "slow 4G", loads: 3, network: { latency: 562.5, downloadThroughput: 1.44e6 / 8, uploadThroughput: 675e3 / 8 } },
+];
 const kKeys = 200;
 
 // A static server for root in a thread of its own (web_server_thread.mjs), with the same calls as
@@ -61,16 +70,22 @@ async function paintedAt(page, ready) {
 // The bare page goes through the same steps as the game's (its first paint, the wait for it to take
 // input, the click, two frames): the driver's round trips and frame waits are then in both figures,
 // and the ratio is what the page itself adds. The bare page has nothing to wait for after the click.
-async function load(context, url, { game }) {
+async function load(context, url, { game, profile }) {
     const page = await context.newPage();
-    await page.goto(url, { waitUntil: "commit" });
+    const cdp = await context.newCDPSession(page);
+    if (profile.cpu) await cdp.send("Emulation.setCPUThrottlingRate", { rate: profile.cpu });
+    if (profile.network) {
+        await cdp.send("Network.enable");
+        await cdp.send("Network.emulateNetworkConditions", { offline: false, ...profile.network });
+    }
+    await page.goto(url, { waitUntil: "commit", timeout: 120000 });
     const title = await paintedAt(page, game
         ? async () => {
             const image = document.getElementById("TitlePicture");
             return image && image.complete && image.naturalWidth > 0 && document.fonts.status === "loaded";
         }
         : async () => document.documentElement.dataset.ready === "true");
-    await page.waitForFunction(() => document.documentElement.dataset.ready === "true", null, { polling: 1 });
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true", null, { polling: 1, timeout: 120000 });
     // A plain mouse click where the picture (or the bare page's canvas) is, without the driver's
     // waits for stability.
     const at = await page.evaluate((id) => {
@@ -122,14 +137,19 @@ const bare = await startServer(path.join(repo, "bench/web"));
 const browser = await launchBrowser();
 try {
     // Loads alternate between the two pages, each in a fresh context (nothing cached).
-    const loads = { game: [], bare: [] };
-    for (let i = 0; i < kLoads; ++i) {
-        for (const which of ["bare", "game"]) {
-            const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
-            const url = which === "game" ? server.url : `${bare.url}bare.html`;
-            loads[which].push(await load(context, url, { game: which === "game" }));
-            await context.close();
+    const profiles = [];
+    const wanted = process.argv[3]?.split(",");
+    for (const profile of kProfiles.filter((p) => !wanted || wanted.includes(p.name))) {
+        const loads = { game: [], bare: [] };
+        for (let i = 0; i < profile.loads; ++i) {
+            for (const which of ["bare", "game"]) {
+                const context = await browser.newContext({ viewport: { width: 800, height: 600 } });
+                const url = which === "game" ? server.url : `${bare.url}bare.html`;
+                loads[which].push(await load(context, url, { game: which === "game", profile }));
+                await context.close();
+            }
         }
+        profiles.push({ profile, loads });
     }
 
     // A first visit's bytes: the page, its first key (which loads the sound) and the click.
@@ -152,16 +172,21 @@ try {
     await keyContext.close();
 
     const ms = (v) => `${v.toFixed(1)} ms`;
-    const title = median(loads.game.map((l) => l.title));
-    const frame = median(loads.game.map((l) => l.frame));
-    const floor = median(loads.bare.map((l) => l.title));
-    const clickFloor = median(loads.bare.map((l) => l.frame));
-    const rows = [
-        ["load to the first painted title pane", ms(title), ms(floor), title / floor, "at most 1.5x"],
-        ["load to the first game frame, the click included", ms(frame), ms(clickFloor), frame / clickFloor, "at most 1.5x"],
-        ["the same, against the bare page's load alone", ms(frame), ms(floor), frame / floor, "none"],
-        ["key to painted frame", ms(keyGame), ms(keyBare), keyGame / keyBare, "at most 2x"],
-    ];
+    const rows = [];
+    for (const { profile, loads } of profiles) {
+        const title = median(loads.game.map((l) => l.title));
+        const frame = median(loads.game.map((l) => l.frame));
+        const floor = median(loads.bare.map((l) => l.title));
+        const clickFloor = median(loads.bare.map((l) => l.frame));
+        const unthrottled = profile.name === "unthrottled";
+        const target = unthrottled ? "at most 1.5x" : profile.network ? "at most 2x" : "none";
+        rows.push(
+            [`load to the first painted title pane, ${profile.name}`, ms(title), ms(floor), title / floor, unthrottled ? "at most 1.5x" : "none"],
+            [`load to the first game frame, the click included, ${profile.name}`, ms(frame), ms(clickFloor), frame / clickFloor, target],
+        );
+        if (unthrottled) rows.push(["the same, against the bare page's load alone", ms(frame), ms(floor), frame / floor, "none"]);
+    }
+    rows.push(["key to painted frame", ms(keyGame), ms(keyBare), keyGame / keyBare, "at most 2x"]);
     console.log(`| figure | the page | bare page | ratio | target |`);
     console.log(`|---|---|---|---|---|`);
     for (const [name, a, b, ratio, target] of rows) {

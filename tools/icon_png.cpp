@@ -1,30 +1,40 @@
-// Build tool: writes the icon at an installed size, scaled by whole steps with no smoothing.
+// Build tool: writes the icon at an installed size, scaled by whole steps with no smoothing; with
+// a background colour, as a maskable icon (the drawing inside the launcher's safe circle).
+#include <QColor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: icon_png ICON.xpm SIZE OUTPUT.png\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: icon_png ICON.xpm SIZE OUTPUT.png [MASKABLE_BACKGROUND]\n");
+        return 2;
+    }
+    const QColor background = argc == 5 ? QColor(QString::fromLocal8Bit(argv[4])) : QColor(Qt::transparent);
+    if (!background.isValid()) {
+        std::fprintf(stderr, "icon_png: %s is not a colour\n", argv[4]);
         return 2;
     }
     const QImage icon(QString::fromLocal8Bit(argv[1]), "XPM");
     const int size = std::atoi(argv[2]);
-    if (icon.isNull() || size < icon.width()) {
+    if (icon.isNull() || size < icon.width() || (argc == 5 && size * 0.8 / std::sqrt(2.0) < icon.width())) {
         std::fprintf(stderr, "icon_png: cannot read %s or size %s is too small\n", argv[1], argv[2]);
         return 1;
     }
     // Pixel art only survives whole-number scaling: scale by the largest whole factor that
-    // fits, then centre it on a transparent canvas of the size asked for.
-    const int factor = size / icon.width();
+    // fits, then centre it on a canvas of the size asked for. A launcher may cut a maskable icon
+    // to a circle of four fifths of its size: the drawing then fits the square inside that circle.
+    const int room = argc == 5 ? static_cast<int>(size * 0.8 / std::sqrt(2.0)) : size;
+    const int factor = room / icon.width();
     const QImage scaled =
         icon.convertToFormat(QImage::Format_ARGB32)
             .scaled(icon.width() * factor, icon.height() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     QImage canvas(size, size, QImage::Format_ARGB32);
-    canvas.fill(Qt::transparent);
+    canvas.fill(background);
     QPainter painter(&canvas);
     painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
     painter.end();

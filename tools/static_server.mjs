@@ -13,6 +13,7 @@ const kTypes = {
     ".js": "text/javascript; charset=utf-8",
     ".mjs": "text/javascript; charset=utf-8",
     ".json": "application/json",
+    ".webmanifest": "application/manifest+json",
     ".wasm": "application/wasm",
     ".gif": "image/gif",
     ".png": "image/png",
@@ -46,7 +47,14 @@ export async function startServer(root, { port = 0, gzip = true } = {}) {
                 return;
             }
             const type = kTypes[path.extname(file).toLowerCase()] || "application/octet-stream";
-            const headers = { "Content-Type": type, "Cache-Control": "no-cache" };
+            // Validators, as any web server sends them: a browser (or the service worker keeping the
+            // site) asks again with them and gets a bodiless 304 for a file it already has.
+            const tag = `W/"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
+            const headers = { "Content-Type": type, "Cache-Control": "no-cache", ETag: tag, "Last-Modified": stat.mtime.toUTCString() };
+            if (request.headers["if-none-match"] === tag) {
+                response.writeHead(304, headers).end();
+                return;
+            }
             if (gzip && /\bgzip\b/.test(request.headers["accept-encoding"] || "")) {
                 const body = gzipSync(await fs.readFile(file), { level: 9 });
                 sent += body.length;

@@ -36,6 +36,9 @@ put("${NATIVE}/web/layout.js" "layout.js")
 put("${NATIVE}/web/boxes.css" "boxes.css")
 need("${NATIVE}/web/layout.cmake")
 include("${NATIVE}/web/layout.cmake")
+put("${NATIVE}/web/icon-192.png" "icons/icon-192.png")
+put("${NATIVE}/icons/512/kodarashi.png" "icons/icon-512.png")
+put("${NATIVE}/web/icon-maskable-512.png" "icons/icon-maskable-512.png")
 
 file(GLOB gifs "${NATIVE}/pictures/*.gif")
 list(LENGTH gifs gif_count)
@@ -100,7 +103,10 @@ foreach(tune IN LISTS tunes)
 endforeach()
 file(WRITE "${SITE}/site.json" "{\n  \"tunes\": [${tune_list}],\n  \"pictures\": [${picture_list}],\n  \"pictureSheet\": {\"file\": \"pictures/sheet.png\", \"size\": ${KODARASHI_SHEET_SIZE}, \"columns\": ${KODARASHI_SHEET_COLUMNS}, \"pictures\": [${sheet_list}]},\n  \"soundfont\": \"sound/TimGM6mb-kodarashi.sf2\"\n}\n")
 
-# Keep this step last: it digests every file the site holds by now, whoever put it there. The
+# The service worker's list and version, before the digests below take its final bytes.
+include("${CMAKE_CURRENT_LIST_DIR}/offline.cmake")
+
+# Keep this step last (but for the file modes): it digests every file the site holds by now, whoever put it there. The
 # page's import map lists them all (the browser checks each module against it and the page each
 # fetch), and `{{csp}}` in index.html becomes the policy, which names the import map's own hash,
 # the one inline script the page has.
@@ -155,5 +161,7 @@ file(READ "${SITE}/index.html" html)
 string(REPLACE "<script type=\"importmap\">{\"integrity\": {}}</script>" "<script type=\"importmap\">${importmap}</script>" html "${html}")
 string(REPLACE "{{csp}}" "${csp}" html "${html}")
 file(WRITE "${SITE}/index.html" "${html}")
+
+include("${CMAKE_CURRENT_LIST_DIR}/file_modes.cmake")
 
 file(TOUCH "${STAMP}")

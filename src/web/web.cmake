@@ -32,6 +32,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
     -DNODE_MODULES=${KODARASHI_NODE_MODULES} -DSTAMP=${CMAKE_BINARY_DIR}/site.stamp
     -P ${PROJECT_SOURCE_DIR}/src/web/site.cmake
   DEPENDS kodarashi_module ${KODARASHI_PAGE_FILES} ${PROJECT_SOURCE_DIR}/src/web/site.cmake
+    ${PROJECT_SOURCE_DIR}/src/web/offline.cmake ${PROJECT_SOURCE_DIR}/src/web/file_modes.cmake ${KODARASHI_NATIVE_BUILD}/web/icon-192.png
+    ${KODARASHI_NATIVE_BUILD}/web/icon-maskable-512.png
     ${KODARASHI_NATIVE_BUILD}/web/TimGM6mb-kodarashi.sf2
     ${KODARASHI_NATIVE_BUILD}/web/pictures.png ${KODARASHI_NATIVE_BUILD}/web/pictures.txt
     ${KODARASHI_NATIVE_BUILD}/web/layout.js ${KODARASHI_NATIVE_BUILD}/web/boxes.css

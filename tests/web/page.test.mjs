@@ -116,7 +116,8 @@ async function startGame(page) {
     await page.waitForFunction(() => globalThis.kodarashi.started());
 }
 
-// Box of an element relative to its pane, in game pixels.
+// Box of an element relative to its pane, in game pixels, to a twentieth: between whole device
+// pixels a box's edges fall on the layout's 1/64 CSS pixel grid.
 async function box(page, selector) {
     return page.evaluate((sel) => {
         const element = document.querySelector(sel);
@@ -124,7 +125,7 @@ async function box(page, selector) {
         const px = parseFloat(getComputedStyle(document.documentElement).getPropertyValue("--px"));
         const r = element.getBoundingClientRect();
         const p = pane.getBoundingClientRect();
-        const round = (v) => Math.round(v * 1000) / 1000;
+        const round = (v) => Math.round(v * 20) / 20;
         return [round((r.left - p.left) / px), round((r.top - p.top) / px), round(r.width / px), round(r.height / px)];
     }, selector);
 }
@@ -252,8 +253,9 @@ describe("the title pane", () => {
 });
 
 describe("the game pane", () => {
+    // In a window that one device pixel per game pixel fills, the page is the desktop's window.
     test("sits at the game window's boxes with its fonts and colours", async (t) => {
-        const page = await open(t);
+        const page = await open(t, { context: { viewport: { width: 560, height: 480 } } });
         await startGame(page);
         const boxes = {
             "#FrmMain": [0, 0, 504, 399],
@@ -573,7 +575,7 @@ describe("the core's window table", () => {
     // The page and the desktop draw from one table; the build writes the page's copy.
     test("both panes' boxes, the touch buttons and the picture sheet are layout.js's", async (t) => {
         const { layout } = await import(pathToFileURL(path.join(site, "layout.js")));
-        const page = await open(t);
+        const page = await open(t, { context: { viewport: { width: 560, height: 480 } } });
         const expect = async (pane) => {
             const { width, height } = layout.panes[pane];
             assert.deepEqual(await box(page, `#${pane}`), [0, 0, width, height], pane);
@@ -662,12 +664,12 @@ describe("touch, scaling and the desktop's pixels", () => {
             assert.equal(bad, null, selector);
             return factor;
         };
-        // The title pane shows the picture's leftmost 297 columns.
+        // The title pane shows the picture's leftmost 297 columns, at the game pane's scale: four
+        // device pixels per game pixel make the game pane 2016 of the window's 2200 device pixels wide.
         const titleFactor = await compare("#TitlePicture", 297, 200, "image");
-        assert.equal(titleFactor, Math.floor(Math.min(((1100 - 16) * 2) / 297, ((900 - 16 - 40) * 2) / 260)));
         await startGame(page);
         const factor = await compare("#View", 224, 224, "canvas");
-        assert.equal(factor, Math.floor(Math.min(((1100 - 16) * 2) / 504, ((900 - 16 - 40) * 2) / 399)));
+        assert.deepEqual([titleFactor, factor], [4, 4]);
     });
 
     test("the page's view has the desktop window's pixels for the same game state", async (t) => {

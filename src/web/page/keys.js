@@ -31,6 +31,36 @@ export function keyOf(event) {
     return [kinds.character, event.key.codePointAt(0)];
 }
 
+// X11's default auto-repeat (`xset q`): the first repeat 660 ms after the press, then 25 a second.
+export const kRepeatDelay = 660;
+export const kRepeatInterval = 40;
+
+// A touch button held down acts again and again, at the pace of the desktop's key auto-repeat;
+// as with keys, the button pressed last is the one that repeats.
+class HoldRepeat {
+    // act() sends the key once; it answers false when the key was not taken (nothing repeats).
+    press(act, pointer) {
+        this.stop();
+        if (!act()) return;
+        this.pointer = pointer;
+        this.timer = setTimeout(() => {
+            act();
+            this.timer = setInterval(act, kRepeatInterval);
+        }, kRepeatDelay);
+    }
+
+    release(pointer) {
+        if (pointer === this.pointer) this.stop();
+    }
+
+    stop() {
+        clearTimeout(this.timer);
+        clearInterval(this.timer);
+        this.timer = null;
+        this.pointer = null;
+    }
+}
+
 // The touch pad's buttons, as the core's table has them; their places come from boxes.css.
 export function buildTouchPad(touchPad) {
     touchPad.replaceChildren(...layout.touchButtons.map(({ label, code, area }) => {
@@ -57,13 +87,23 @@ export function listenForKeys({ touchPad, started, gesture, press }) {
         press(...key);
     });
 
+    const held = new HoldRepeat();
     touchPad.addEventListener("pointerdown", (event) => {
         const button = event.target.closest("button[data-code]");
-        if (!button || !started()) return;
+        if (!button) return;
         event.preventDefault();
-        gesture();
-        press(kinds.character, Number(button.dataset.code));
+        const code = Number(button.dataset.code);
+        held.press(() => {
+            if (!started()) return false;
+            gesture();
+            press(kinds.character, code);
+            return true;
+        }, event.pointerId);
     });
+    for (const type of ["pointerup", "pointercancel", "pointerleave"]) {
+        touchPad.addEventListener(type, (event) => held.release(event.pointerId));
+    }
+    window.addEventListener("blur", () => held.stop());
     touchPad.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
     touchPad.addEventListener("contextmenu", (event) => event.preventDefault());
 }

@@ -5,6 +5,9 @@ import createKodarashi from "./kodarashi.js";
 import { GamePane } from "./game_pane.js";
 import { buildTouchPad, listenForKeys } from "./keys.js";
 import { layout as windowLayout } from "./layout.js";
+import { startHelp } from "./help.js";
+import { startOffline } from "./offline.js";
+import { Scaler } from "./scale.js";
 import { Sound } from "./sound.js";
 
 const splash = document.getElementById("FrmSplash");
@@ -22,59 +25,13 @@ if (!boot) {
     throw new Error("boot.js did not run");
 }
 
-const kMargin = 8;  // CSS pixels around the pane
-const kGap = 8;     // between the pane, the controls and the touch buttons
 const hasTouch = navigator.maxTouchPoints > 0 || window.matchMedia("(any-pointer: coarse)").matches;
 
-let shown = splash;
-
-// A whole number of CSS pixels near `at` that is also a whole number of device pixels: browsers
-// snap a box's painting to whole CSS pixels, so a pane placed between two would shift its pixels.
-function wholePixels(at, dpr) {
-    for (let n = Math.round(at); n < Math.round(at) + 16; ++n) {
-        if (Math.abs(n * dpr - Math.round(n * dpr)) < 1e-6) return n;
-    }
-    return Math.round(at);
-}
-
-// The largest whole number of device pixels per game pixel that fits the viewport (at least one),
-// the pane placed on whole device pixels, so every picture pixel is a square of device pixels.
-function layout() {
-    const dpr = window.devicePixelRatio || 1;
-    const { width: w, height: h } = windowLayout.panes[shown.id];
-    const touchShown = shown === frmMain && hasTouch;
-    touchPad.hidden = !touchShown;
-    const extra = controls.offsetHeight + kGap + (touchShown ? touchPad.offsetHeight + kGap : 0);
-    const vw = document.documentElement.clientWidth;
-    const vh = window.innerHeight;
-    const fit = Math.min(((vw - 2 * kMargin) * dpr) / w, ((vh - 2 * kMargin - extra) * dpr) / h);
-    const factor = Math.max(1, Math.floor(fit + 1e-9));
-    const px = factor / dpr;
-    document.documentElement.style.setProperty("--px", `${px}px`);
-    const left = wholePixels(Math.max(kMargin, (vw - w * px) / 2), dpr);
-    const top = wholePixels(kMargin, dpr);
-    shown.style.left = `${left}px`;
-    shown.style.top = `${top}px`;
-    const below = top + h * px + kGap;
-    controls.style.left = `${left}px`;
-    controls.style.top = `${below}px`;
-    touchPad.style.left = `${left}px`;
-    touchPad.style.top = `${below + controls.offsetHeight + kGap}px`;
-    document.documentElement.dataset.scale = String(factor);
-}
-
-function watchResolution() {
-    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`);
-    query.addEventListener("change", () => {
-        layout();
-        watchResolution();
-    }, { once: true });
-}
-
 buildTouchPad(touchPad);
-layout();
-window.addEventListener("resize", layout);
-watchResolution();
+const scaler = new Scaler({ splash, frmMain, controls, touchPad, hasTouch });
+scaler.watch();
+const layout = scaler.layout;
+startHelp();
 
 // --- the site's files ---
 
@@ -234,7 +191,7 @@ function titleClick() {
     gesture();
     m._kd_title_stop_tune();
     splash.hidden = true;
-    shown = frmMain;
+    scaler.shown = frmMain;
     pane.onShow = layout;
     m._kd_game_load();
     pane.sync();
@@ -303,5 +260,10 @@ globalThis.kodarashi = {
         };
     },
 };
-gameFontsLoaded.then(soundMayLoad);
+// The site is kept for offline play once the game has what its first frames need, so the copy
+// never competes with them on a slow network.
+gameFontsLoaded.then(() => {
+    soundMayLoad();
+    startOffline();
+});
 if (boot.ready(titleClick)) document.documentElement.dataset.ready = "true";

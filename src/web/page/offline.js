@@ -1,0 +1,29 @@
+// Registers the service worker that keeps the site for offline play, and moves to a new build
+// while only the title shows, so a game never runs on a mix of two builds' files.
+
+export function startOffline() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    const hadWorker = navigator.serviceWorker.controller !== null;
+    let touched = false;
+    window.addEventListener("pointerdown", () => { touched = true; }, { capture: true, once: true });
+    window.addEventListener("keydown", () => { touched = true; }, { capture: true, once: true });
+    const titleOnly = () => !touched && !globalThis.kodarashi?.started?.();
+
+    // The first visit's worker takes the page over with nothing to replace; a later build's does
+    // so only while the player has done nothing yet, and the page starts again on its files.
+    navigator.serviceWorker.addEventListener("controllerchange", () => {
+        if (hadWorker && titleOnly()) window.location.reload();
+    });
+    const offer = (worker) => {
+        if (worker && titleOnly()) worker.postMessage("take over");
+    };
+    navigator.serviceWorker.register("sw.js").then((registration) => {
+        offer(registration.waiting);
+        registration.addEventListener("updatefound", () => {
+            const worker = registration.installing;
+            worker?.addEventListener("statechange", () => {
+                if (worker.state === "installed" && hadWorker) offer(worker);
+            });
+        });
+    }, () => {});
+}

@@ -1,0 +1,201 @@
+// The site as players keep it: installable, playable offline after one visit, replaced whole by a
+// new build, and every file of the site and its zip readable by all.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { chromium } from "playwright-core";
+
+import { startServer } from "../../tools/static_server.mjs";
+import { findChromium, openPage } from "./browser.mjs";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
+
+const cleanups = [];
+
+before(() => {
+    assert.ok(existsSync(path.join(site, "index.html")), `no site at ${site}: build it with \`make web\``);
+});
+
+after(async () => {
+    for (const cleanup of cleanups.reverse()) await cleanup();
+});
+
+// A copy of the site served on a port of its own: the service worker's scope is per origin.
+async function copyOfSite() {
+    const dir = mkdtempSync(path.join(os.tmpdir(), "kodarashi-offline-"));
+    cpSync(site, dir, { recursive: true });
+    const server = await startServer(dir);
+    cleanups.push(async () => {
+        await server.close();
+        rmSync(dir, { recursive: true, force: true });
+    });
+    return { dir, server };
+}
+
+// A browser with a profile folder of its own, as a player's is: Chromium installs nothing from an
+// incognito window, which is what a plain test context is.
+async function open(t, url) {
+    const profile = mkdtempSync(path.join(os.tmpdir(), "kodarashi-profile-"));
+    const context = await chromium.launchPersistentContext(profile, {
+        executablePath: findChromium(),
+        headless: true,
+        viewport: { width: 800, height: 600 },
+        args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+    });
+    t.after(async () => {
+        await context.close();
+        rmSync(profile, { recursive: true, force: true });
+    });
+    const page = await openPage(context, url);
+    t.after(() => assert.deepEqual(page.problems, [], "the page's console stays clean"));
+    return { context, page };
+}
+
+// Resolves once the service worker has kept the site and controls the page.
+async function kept(page) {
+    await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller) {
+            await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
+        }
+    });
+}
+
+const versionOf = (dir) => /const kVersion = "([0-9a-f]+)";/.exec(readFileSync(path.join(dir, "sw.js"), "utf8"))?.[1];
+
+describe("installing and playing offline", () => {
+    test("the manifest names the game, its icons and a standalone window, and Chromium finds it installable", async (t) => {
+        const manifest = JSON.parse(readFileSync(path.join(site, "manifest.webmanifest"), "utf8"));
+        assert.equal(manifest.name, "Kodarashi");
+        assert.equal(manifest.short_name, "Kodarashi");
+        assert.equal(manifest.display, "standalone");
+        assert.match(manifest.theme_color, /^#[0-9a-f]{6}$/i);
+        assert.match(manifest.background_color, /^#[0-9a-f]{6}$/i);
+        const icons = manifest.icons.map((icon) => [icon.sizes, icon.purpose]);
+        assert.deepEqual(icons.sort(), [["192x192", "any"], ["512x512", "any"], ["512x512", "maskable"]]);
+        for (const icon of manifest.icons) {
+            const png = readFileSync(path.join(site, icon.src));
+            const [w, h] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+            assert.equal(`${w}x${h}`, icon.sizes, icon.src);
+        }
+        // A maskable icon is opaque to its corners: the launcher cuts its own shape from it.
+        const maskable = manifest.icons.find((icon) => icon.purpose === "maskable");
+        const { server } = await copyOfSite();
+        const { page } = await open(t, server.url);
+        const corner = await page.evaluate(async (src) => {
+            const image = new Image();
+            image.src = src;
+            await image.decode();
+            const canvas = document.createElement("canvas");
+            canvas.width = image.width;
+            canvas.height = image.height;
+            const c = canvas.getContext("2d");
+            c.drawImage(image, 0, 0);
+            return c.getImageData(0, 0, 1, 1).data[3];
+        }, maskable.src);
+        assert.equal(corner, 255);
+        await kept(page);
+        const cdp = await page.context().newCDPSession(page);
+        const { installabilityErrors } = await cdp.send("Page.getInstallabilityErrors");
+        assert.deepEqual(installabilityErrors, []);
+    });
+
+    test("after one visit the page starts and plays offline", async (t) => {
+        const { server } = await copyOfSite();
+        const { context, page } = await open(t, server.url);
+        await kept(page);
+        await context.setOffline(true);
+        await page.reload();
+        await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+        await page.evaluate(() => globalThis.kodarashi.ready);
+        await page.click("#TitlePicture", { position: { x: 150, y: 60 } });
+        await page.waitForFunction(() => globalThis.kodarashi.started());
+        await page.keyboard.press("6");
+        const s = await page.evaluate(() => globalThis.kodarashi.state());
+        assert.deepEqual([s.playerY + 1, s.playerX + 1], [6, 7]);
+        assert.equal(s.mciLog.at(-1)[1], "0", "the world theme was found offline");
+        // The view's pictures came from the kept files too.
+        assert.ok(await page.evaluate(() => {
+            const view = document.getElementById("View");
+            return globalThis.kodarashi.ready.then(() => view.getContext("2d").getImageData(112, 112, 1, 1).data[3] === 255);
+        }));
+    });
+
+    test("a new build replaces every kept file on the next visit, with no old file left", async (t) => {
+        const { dir, server } = await copyOfSite();
+        const { context, page } = await open(t, server.url);
+        await kept(page);
+        const oldVersion = versionOf(dir);
+        assert.ok(oldVersion);
+        // A new build: one page file changed, and the worker's version with it.
+        const styleFile = path.join(dir, "style.css");
+        writeFileSync(styleFile, `${readFileSync(styleFile, "utf8")}\n/* build 2 */\n`);
+        const newVersion = "00000000feedbeef";
+        writeFileSync(path.join(dir, "sw.js"), readFileSync(path.join(dir, "sw.js"), "utf8").replace(oldVersion, newVersion));
+        // The next visit, on the title: the page moves to the new build and starts on it.
+        await page.reload();
+        const keys = async () => {
+            for (let i = 0; i < 100; ++i) {
+                try {
+                    const now = await page.evaluate(() => caches.keys());
+                    if (now.join() === `kodarashi-${newVersion}`) return now;
+                } catch {
+                    // the page starting again on the new build
+                }
+                await page.waitForTimeout(100);
+            }
+            return page.evaluate(() => caches.keys());
+        };
+        assert.deepEqual(await keys(), [`kodarashi-${newVersion}`]);
+        await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+        await context.setOffline(true);
+        await page.reload();
+        await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+        const style = await page.evaluate(() => fetch("style.css").then((r) => r.text()));
+        assert.match(style, /build 2/);
+    });
+});
+
+describe("files", () => {
+    const walk = (dir) => readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+        const full = path.join(dir, entry.name);
+        return entry.isDirectory() ? [full, ...walk(full)] : [full];
+    });
+
+    test("every file of the site is 0644 and every folder 0755", () => {
+        const wrong = walk(site).map((file) => {
+            const mode = statSync(file).mode & 0o777;
+            const want = statSync(file).isDirectory() ? 0o755 : 0o644;
+            return mode === want ? null : `${path.relative(site, file)} ${mode.toString(8)}`;
+        }).filter(Boolean);
+        assert.deepEqual(wrong, []);
+    });
+
+    test("the zip `make web-dist` makes stores every file readable by all", (t) => {
+        const dir = mkdtempSync(path.join(os.tmpdir(), "kodarashi-zip-"));
+        t.after(() => rmSync(dir, { recursive: true, force: true }));
+        const zip = path.join(dir, "site.zip");
+        execFileSync("cmake", ["-E", "tar", "cf", zip, "--format=zip", "."], { cwd: site, stdio: "ignore" });
+        // The central directory: each entry's Unix mode is the top half of its external attributes.
+        const bytes = readFileSync(zip);
+        const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+        let at = bytes.readUInt32LE(end + 16);
+        const modes = new Map();
+        for (let n = bytes.readUInt16LE(end + 10); n > 0; --n) {
+            assert.equal(bytes.readUInt32LE(at), 0x02014b50);
+            const nameLength = bytes.readUInt16LE(at + 28);
+            const name = bytes.toString("utf8", at + 46, at + 46 + nameLength);
+            modes.set(name, (bytes.readUInt32LE(at + 38) >>> 16) & 0o777);
+            at += 46 + nameLength + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
+        }
+        assert.ok(modes.has("./pictures/title.gif") || modes.has("pictures/title.gif"), [...modes.keys()].slice(0, 5).join());
+        const unreadable = [...modes].filter(([name, mode]) => (name.endsWith("/") ? mode !== 0o755 : mode !== 0o644));
+        assert.deepEqual(unreadable, []);
+    });
+});

@@ -1,0 +1,106 @@
+// The touch pad's held buttons and the page's "how to play", in headless Chromium.
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { startServer } from "../../tools/static_server.mjs";
+import { launchBrowser, openPage } from "./browser.mjs";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
+const kNobody = "Nobody is there to speak! to";
+
+let server;
+let browser;
+
+before(async () => {
+    assert.ok(existsSync(path.join(site, "index.html")), `no site at ${site}: build it with \`make web\``);
+    server = await startServer(site);
+    browser = await launchBrowser();
+});
+
+after(async () => {
+    await browser?.close();
+    await server?.close();
+});
+
+async function open(t, contextOptions) {
+    const context = await browser.newContext(contextOptions);
+    t.after(() => context.close());
+    const page = await openPage(context, server.url, { beforeLoad: (p) => p.clock.install() });
+    t.after(() => assert.deepEqual(page.problems, [], "the page's console stays clean"));
+    return page;
+}
+
+const logLines = async (page) => (await page.evaluate(() => globalThis.kodarashi.state().log)).split("\r\n").slice(0, -1);
+const talks = async (page) => (await logLines(page)).filter((line) => line === kNobody).length;
+
+describe("touch", () => {
+    test("a held button repeats at the desktop's pace (660 ms, then 25 a second) until it is let go", async (t) => {
+        const page = await open(t, { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+        await page.tap("#TitlePicture");
+        await page.waitForFunction(() => globalThis.kodarashi.started());
+        const talk = await page.locator('#TouchPad [data-code="84"]').boundingBox();
+        const cdp = await page.context().newCDPSession(page);
+        const point = [{ x: talk.x + talk.width / 2, y: talk.y + talk.height / 2 }];
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point });
+        assert.equal(await talks(page), 1, "the press itself");
+        await page.clock.runFor(650);
+        assert.equal(await talks(page), 1, "no repeat before 660 ms");
+        // 840 ms in: at 0, 660, 700, 740, 780 and 820 ms (away from a tick, which the clock may
+        // run either side of the read).
+        await page.clock.runFor(190);
+        assert.equal(await talks(page), 6, "at 660 ms, then every 40 ms");
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+        await page.clock.runFor(2000);
+        assert.equal(await talks(page), 6, "nothing after the release");
+        // A held arrow walks: east from the start, as far as the grass goes.
+        const right = await page.locator('#TouchPad [data-code="54"]').boundingBox();
+        const before = await page.evaluate(() => globalThis.kodarashi.state().playerX);
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: right.x + 5, y: right.y + 5 }] });
+        await page.clock.runFor(700);
+        await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+        assert.ok((await page.evaluate(() => globalThis.kodarashi.state().playerX)) > before + 1, "walked more than one cell");
+    });
+});
+
+describe("how to play", () => {
+    test("one button or F1 away, covering nothing while closed, and the game's keys untouched", async (t) => {
+        const page = await open(t, { viewport: { width: 800, height: 600 } });
+        const help = page.locator("#Help");
+        assert.equal(await page.evaluate(() => document.getElementById("Help").getClientRects().length), 0, "closed, it has no box");
+        await page.click("#TitlePicture", { position: { x: 150, y: 60 } });
+        await page.waitForFunction(() => globalThis.kodarashi.started());
+        const button = await page.locator("#HelpButton").boundingBox();
+        const pane = await page.locator("#FrmMain").boundingBox();
+        const apart = button.x >= pane.x + pane.width || button.y >= pane.y + pane.height;
+        assert.ok(apart, "the button stands outside the game pane");
+        const before = await page.evaluate(() => globalThis.kodarashi.state());
+
+        await page.click("#HelpButton");
+        assert.equal(await help.isVisible(), true);
+        const words = await help.textContent();
+        for (const part of ["sacred scroll", "village", "8, 2, 4 and 6", "T talks", "Enter", "hold one to keep walking"]) {
+            assert.ok(words.includes(part), part);
+        }
+        await page.keyboard.press("Escape");
+        assert.equal(await help.isVisible(), false);
+        await page.keyboard.press("F1");
+        assert.equal(await help.isVisible(), true);
+        await page.keyboard.press("F1");
+        assert.equal(await help.isVisible(), false);
+        await page.click("#HelpButton");
+        await page.click("#HelpClose");
+        assert.equal(await help.isVisible(), false);
+
+        // None of it reached the game, and the game's own key help is as it was.
+        const after = await page.evaluate(() => globalThis.kodarashi.state());
+        assert.deepEqual([after.log, after.mciLog, after.playerX, after.playerY], [before.log, before.mciLog, before.playerX, before.playerY]);
+        assert.equal(await page.locator("#Label2").textContent(), "Number Pad to move T to talk Enter to Restart");
+        // The keys still go to the game after the help closed (the buttons keep no focus).
+        await page.keyboard.press("t");
+        assert.equal((await logLines(page)).at(-1), kNobody);
+    });
+});
