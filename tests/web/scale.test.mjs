@@ -114,8 +114,9 @@ async function blocksOf(page, id, scale, size, shown = size) {
     for (const clip of strips) {
         const shot = await page.screenshot({ clip, scale: "device" });
         const bad = await page.evaluate(async ({ png, id, clip, scale, dpr, size, boxSize, seen }) => {
+            // The page's policy takes images from the site and blobs only.
             const image = new Image();
-            image.src = `data:image/png;base64,${png}`;
+            image.src = URL.createObjectURL(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))], { type: "image/png" }));
             await image.decode();
             const canvas = document.createElement("canvas");
             canvas.width = image.width;

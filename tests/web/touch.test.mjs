@@ -42,6 +42,8 @@ describe("touch", () => {
         const page = await open(t, { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
         await page.tap("#TitlePicture");
         await page.waitForFunction(() => globalThis.kodarashi.started());
+        // From here the page's time moves only when the test moves it.
+        await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
         const talk = await page.locator('#TouchPad [data-code="84"]').boundingBox();
         const cdp = await page.context().newCDPSession(page);
         const point = [{ x: talk.x + talk.width / 2, y: talk.y + talk.height / 2 }];
