@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "desktop/fonts.h"
 #include "desktop/frm_main.h"
 #include "desktop/pictures.h"
@@ -56,7 +58,13 @@ void FrmSplash::Form_Click() {
 void FrmSplash::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawPixmap(0, 0, title_);
+    // In bands of a few rows: the toolkit hands a taller fill to its worker threads and waits for
+    // them, and under a tight address-space limit one that cannot start leaves it waiting for ever.
+    constexpr int kBand = 16;
+    for (int y = 0; y < title_.height(); y += kBand) {
+        const int rows = std::min(kBand, title_.height() - y);
+        painter.drawPixmap(QPoint(0, y), title_, QRect(0, y, title_.width(), rows));
+    }
 }
 
 void FrmSplash::mousePressEvent(QMouseEvent* e) {
