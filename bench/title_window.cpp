@@ -1,6 +1,7 @@
 // The game's own start-up up to its title window, ending once that window is painted.
 #include <QApplication>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,16 +21,19 @@ int main(int argc, char** argv) {
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
     // --silent: what start-up costs without the media layer, to tell its share apart.
     std::unique_ptr<kodarashi::Mci> mci;
+    std::function<void()> begin;
     if (options.silent) {
         mci = std::make_unique<kodarashi::SilentMci>();
     } else {
         kodarashi::FluidMciOptions fluidOptions;
         fluidOptions.programDir = programDir;
         fluidOptions.startOnBegin = true;
-        mci = std::make_unique<kodarashi::FluidMci>(std::move(fluidOptions));
+        auto fluid = std::make_unique<kodarashi::FluidMci>(std::move(fluidOptions));
+        begin = [engine = fluid.get()] { engine->Begin(); };
+        mci = std::move(fluid);
     }
     std::unique_ptr<bench::QuitAfterFirstPaint> quit;
-    return kodarashi::RunFromTitle(*mci, programDir, [&](QWidget& title) {
+    return kodarashi::RunFromTitle(*mci, programDir, begin, [&](QWidget& title) {
         quit = std::make_unique<bench::QuitAfterFirstPaint>(&title, options.stamp, options.stay);
     });
 }

@@ -21,8 +21,9 @@ constexpr std::array<std::string_view, 3> kCore = {"world", "game", "play"};
 constexpr std::array<std::string_view, 3> kOuter = {"sound", "desktop", "web"};
 // What the media layer may see of the core, and what the browser may see of the media layer.
 constexpr std::string_view kMciHeader = "game/mci.h";
-constexpr std::array<std::string_view, 3> kSoundStdOnly = {"sound/command_text.h", "sound/file_bytes.h",
-                                                           "sound/midi_file_check.h"};
+constexpr std::array<std::string_view, 5> kSoundStdOnly = {"sound/command_text.h", "sound/file_bytes.h",
+                                                           "sound/media_router.h", "sound/midi_file_check.h",
+                                                           "sound/synth_settings.h"};
 
 int CoreRank(std::string_view folder) {
     const auto it = std::find(kCore.begin(), kCore.end(), folder);

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "sound/fluid_mci.h"
+#include "sound/synth_settings.h"
 
 namespace {
 
-constexpr int kRate = 44100;  // the synthesizer's rate
+constexpr int kRate = static_cast<int>(kodarashi::kSynthSettings.sampleRate);
 constexpr std::size_t kChunk = 512;
 
 void PutLe(std::ofstream& out, std::uint32_t value, int bytes) {

@@ -13,6 +13,7 @@
 #include "desktop/start.h"
 #include "game/mci.h"
 #include "sound/fluid_mci.h"
+#include "sound/media_router.h"
 
 namespace {
 
@@ -56,12 +57,13 @@ int main(int argc, char** argv) {
     kodarashi::ConfigureApplication();
     const std::string programDir = kodarashi::ProgramDirectory();
     if (commandLine.noSound) {
-        kodarashi::SilentMci silent;
-        return kodarashi::RunFromTitle(silent, programDir);
+        kodarashi::SilentPlayer silence;
+        kodarashi::MediaRouter mci(silence, programDir);
+        return kodarashi::RunFromTitle(mci, programDir);
     }
     kodarashi::FluidMciOptions options;
     options.programDir = programDir;
     options.startOnBegin = true;  // RunFromTitle says when
     kodarashi::FluidMci mci(std::move(options));
-    return kodarashi::RunFromTitle(mci, programDir);
+    return kodarashi::RunFromTitle(mci, programDir, [&mci] { mci.Begin(); });
 }

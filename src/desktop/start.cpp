@@ -11,7 +11,9 @@
 
 #include <sys/resource.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "desktop/fonts.h"
 #include "desktop/frm_main.h"
@@ -27,7 +29,7 @@ namespace {
 // Calls Begin once: on the turn after the window's first paint, or when the deadline passes.
 class BeginAfterFirstPaint final : public QObject {
 public:
-    BeginAfterFirstPaint(QWidget& window, Mci& mci) : QObject(&window), mci_(mci) {
+    BeginAfterFirstPaint(QWidget& window, std::function<void()> begin) : QObject(&window), begin_(std::move(begin)) {
         window.installEventFilter(this);
         QTimer::singleShot(kDeadlineMs, this, [this] { Begin(); });
     }
@@ -48,10 +50,10 @@ private:
     void Begin() {
         if (begun_) return;
         begun_ = true;
-        mci_.Begin();
+        if (begin_) begin_();
     }
 
-    Mci& mci_;
+    std::function<void()> begin_;
     bool begun_ = false;
 };
 
@@ -91,7 +93,8 @@ void ConfigureApplication() {
     RegisterFontSubstitutions();
 }
 
-int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<void(QWidget&)>& beforeShow) {
+int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<void()>& begin,
+                 const std::function<void(QWidget&)>& beforeShow) {
     ClockRandom random;
     Game game(mci, random, programDir);
     std::unique_ptr<FrmMain> frmMain;
@@ -107,7 +110,7 @@ int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<vo
     if (beforeShow) beforeShow(frmSplash);
     // The media layer's loading (its library, the sound device, the soundfont) would compete
     // with the window's own start for the dynamic loader and the disk.
-    new BeginAfterFirstPaint(frmSplash, mci);
+    new BeginAfterFirstPaint(frmSplash, begin);
     frmSplash.show();
     const int status = QApplication::exec();
     frmMain.reset();  // the game window's release sends its last stop command

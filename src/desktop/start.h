@@ -36,9 +36,10 @@ void ConfigureApplication();
 
 // Loads and shows the title window, runs the event loop until a window ends the run, then
 // releases the game window (its last stop command goes to mci) and returns the loop's status.
-// beforeShow sees the title window after its load, before it is shown. mci.Begin() is called
-// on the event loop's turn after the title window's first paint (at the latest a second after
-// the show, for a window that is never exposed).
-int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<void(QWidget&)>& beforeShow = {});
+// beforeShow sees the title window after its load, before it is shown. begin (the media layer's
+// cue to start its own loading) is called once, on the event loop's turn after the title window's
+// first paint (at the latest a second after the show, for a window that is never exposed).
+int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<void()>& begin = {},
+                 const std::function<void(QWidget&)>& beforeShow = {});
 
 }  // namespace kodarashi

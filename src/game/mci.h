@@ -22,9 +22,6 @@ public:
     virtual ~Mci() = default;
     // Must return at once: the game calls it from its only thread.
     virtual std::uint32_t SendString(std::string_view command) = 0;
-    // The program's first window is on the screen: a layer that holds back its own loading
-    // until then (so as not to slow the window's appearance) may start it now.
-    virtual void Begin() {}
 };
 
 // What a machine with no sound output answers: every command fails, nothing sounds.

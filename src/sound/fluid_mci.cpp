@@ -21,10 +21,17 @@
 
 #include "sound/command_text.h"
 #include "sound/fluid_api.h"
+#include "sound/media_router.h"
 #include "sound/soundfont_subset.h"
+#include "sound/synth_settings.h"
 
 namespace kodarashi {
 namespace {
+
+static_assert(static_cast<int>(Interpolation::kNone) == FLUID_INTERP_NONE &&
+              static_cast<int>(Interpolation::kLinear) == FLUID_INTERP_LINEAR &&
+              static_cast<int>(Interpolation::kFourthOrder) == FLUID_INTERP_4THORDER &&
+              static_cast<int>(Interpolation::kSeventhOrder) == FLUID_INTERP_7THORDER);
 
 // How often the worker looks for tunes that have finished, while any sound.
 constexpr auto kReapInterval = std::chrono::milliseconds(100);
@@ -35,12 +42,6 @@ constexpr auto kOutputSilence = std::chrono::milliseconds(1000);
 constexpr auto kStopBound = std::chrono::milliseconds(1000);
 
 std::int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
-
-std::string CurrentDir() {
-    std::error_code error;
-    std::filesystem::path dir = std::filesystem::current_path(error);
-    return error ? std::string(".") : dir.string();
-}
 
 struct Tune {
     std::string key;  // resolved path
@@ -113,36 +114,36 @@ struct Command {
 }  // namespace
 
 struct FluidMci::Impl {
-    explicit Impl(FluidMciOptions opts) : options(std::move(opts)) {
+    explicit Impl(FluidMciOptions opts)
+        : options(std::move(opts)),
+          router(queuePlayer, AbsoluteProgramDir(options.programDir),
+                 [max = options.maxFileBytes](const std::string& path) { return ReadTuneFile(path, max); }) {}
+
+    static std::string AbsoluteProgramDir(const std::filesystem::path& programDir) {
         std::error_code error;
-        std::filesystem::path dir = std::filesystem::absolute(options.programDir, error);
-        programDir = error ? options.programDir.string() : dir.string();
+        std::filesystem::path dir = std::filesystem::absolute(programDir, error);
+        return error ? programDir.string() : dir.string();
     }
 
     // --- calling thread ---
 
-    std::uint32_t Send(std::string_view text) {
-        const std::optional<MediaCommand> command = ParseMediaCommand(text);
-        if (!command) return kMciUnknownCommand;
-        std::vector<std::string> paths = CandidatePaths(*command, CurrentDir(), programDir);
-
-        if (command->verb == MediaVerb::kStop) {
-            if (!noSound.load()) Enqueue(Command{MediaVerb::kStop, std::move(paths), {}});
-            return kMciOk;
+    // What the router hands over goes to the worker's queue.
+    class Queue final : public TunePlayer {
+    public:
+        explicit Queue(Impl& impl) : impl_(impl) {}
+        void Play(const std::string& key, const std::vector<unsigned char>& bytes) override {
+            impl_.Enqueue(Command{MediaVerb::kPlay, {key}, bytes});
         }
-        if (noSound.load()) return kMciNoSoundOutput;
-
-        for (std::string& path : paths) {
-            TuneFile file = ReadTuneFile(path, options.maxFileBytes);
-            if (file.status == TuneFileStatus::kMissing) continue;
-            if (file.status != TuneFileStatus::kOk) return kMciNotMidi;
-            // Without an output the worker still tries to open one for this play.
-            const bool noOutput = noDevice.load();
-            Enqueue(Command{MediaVerb::kPlay, {std::move(path)}, std::move(file.bytes)});
-            return noOutput ? kMciNoSoundOutput : kMciOk;
+        void Stop(const std::vector<std::string>& keys) override { impl_.Enqueue(Command{MediaVerb::kStop, keys, {}}); }
+        // Without an output the worker still tries to open one for each play.
+        SoundOutput Output() const override {
+            if (impl_.noSound.load()) return SoundOutput::kNone;
+            return impl_.noDevice.load() ? SoundOutput::kAbsent : SoundOutput::kReady;
         }
-        return kMciFileNotFound;
-    }
+
+    private:
+        Impl& impl_;
+    };
 
     void Enqueue(Command command) {
         {
@@ -276,7 +277,9 @@ struct FluidMci::Impl {
             noSound = true;
             return;
         }
-        fl->fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
+        const SynthSettings& synth = kSynthSettings;
+        fl->fluid_settings_setnum(settings, "synth.sample-rate", synth.sampleRate);
+        fl->fluid_settings_setnum(settings, "synth.gain", synth.gain);
         fl->fluid_settings_setint(settings, "synth.lock-memory", 0);
         if (!options.streamProperties.empty()) {
             // No role: mixers would keep one volume and mute for every stream of the role.
@@ -291,15 +294,12 @@ struct FluidMci::Impl {
         }
         fl->fluid_settings_setint(settings, "synth.cpu-cores", 1);
         fl->fluid_settings_setint(settings, "synth.threadsafe-api", 1);
-        fl->fluid_settings_setint(settings, "synth.polyphony", 128);
-        // The tunes are levelled for this gain: about -20 LUFS each, true peaks under -1 dBTP.
-        fl->fluid_settings_setnum(settings, "synth.gain", 0.5);
-        fl->fluid_settings_setint(settings, "synth.reverb.active", 1);
-        fl->fluid_settings_setnum(settings, "synth.reverb.room-size", 0.3);
-        fl->fluid_settings_setnum(settings, "synth.reverb.damp", 0.4);
-        fl->fluid_settings_setnum(settings, "synth.reverb.level", 0.35);
-        // Chorus costs about a fifth of the synthesis and adds little to these instruments.
-        fl->fluid_settings_setint(settings, "synth.chorus.active", 0);
+        fl->fluid_settings_setint(settings, "synth.polyphony", synth.polyphony);
+        fl->fluid_settings_setint(settings, "synth.reverb.active", synth.reverbActive ? 1 : 0);
+        fl->fluid_settings_setnum(settings, "synth.reverb.room-size", synth.reverbRoomSize);
+        fl->fluid_settings_setnum(settings, "synth.reverb.damp", synth.reverbDamp);
+        fl->fluid_settings_setnum(settings, "synth.reverb.level", synth.reverbLevel);
+        fl->fluid_settings_setint(settings, "synth.chorus.active", synth.chorusActive ? 1 : 0);
         // Tunes follow the rendered samples, so a player only moves while its
         // synthesizer is mixed.
         fl->fluid_settings_setstr(settings, "player.timing-source", "sample");
@@ -424,7 +424,7 @@ struct FluidMci::Impl {
     void Play(const std::string& key, const std::vector<unsigned char>& bytes) {
         const auto same = std::find_if(tunes.begin(), tunes.end(), [&](const auto& tune) { return tune->key == key; });
         if (same != tunes.end()) {
-            if (!HasEnded(*fl, **same)) return;  // still sounding: let it go on
+            if (!HasEnded(*fl, **same) && kSynthSettings.playWhileSoundingGoesOn) return;
             Retire(**same);
             tunes.erase(same);
         }
@@ -443,9 +443,7 @@ struct FluidMci::Impl {
         // Building the soundfont leaves freed heap that would otherwise stay resident.
         ::malloc_trim(0);
         if (tune->synth == nullptr) return;
-        // Linear interpolation: the default fourth-order one costs a quarter more per voice,
-        // which no one hears in these tunes.
-        fl->fluid_synth_set_interp_method(tune->synth, -1, FLUID_INTERP_LINEAR);
+        fl->fluid_synth_set_interp_method(tune->synth, -1, static_cast<int>(kSynthSettings.interpolation));
         tune->player = fl->new_fluid_player(tune->synth);
         if (tune->player == nullptr || fl->fluid_player_add_mem(tune->player, bytes.data(), bytes.size()) != FLUID_OK ||
             fl->fluid_player_play(tune->player) != FLUID_OK) {
@@ -556,7 +554,8 @@ struct FluidMci::Impl {
     }
 
     const FluidMciOptions options;
-    std::string programDir;
+    Queue queuePlayer{*this};
+    MediaRouter router;
     std::atomic<bool> noSound{false};   // no FluidSynth or no soundfont: for good
     std::atomic<bool> noDevice{false};  // no output at the last try
     std::atomic<bool> deviceOpen{false};
@@ -588,18 +587,6 @@ struct FluidMci::Impl {
     std::thread worker;
     bool left = false;  // the worker outlived its stop
 };
-
-namespace {
-
-FluidMciOptions WithProgramDir(const std::filesystem::path& programDir) {
-    FluidMciOptions options;
-    options.programDir = programDir;
-    return options;
-}
-
-}  // namespace
-
-FluidMci::FluidMci(const std::filesystem::path& programDir) : FluidMci(WithProgramDir(programDir)) {}
 
 FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
     impl_->begun = !impl_->options.startOnBegin;
@@ -640,7 +627,7 @@ FluidMci::~FluidMci() {
     }
 }
 
-std::uint32_t FluidMci::SendString(std::string_view command) { return impl_->Send(command); }
+std::uint32_t FluidMci::SendString(std::string_view command) { return impl_->router.SendString(command); }
 
 void FluidMci::Begin() {
     {

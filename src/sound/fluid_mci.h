@@ -66,7 +66,7 @@ struct FluidMciOptions {
 // "stop" with a bare name silences the tune from either place.
 //
 // SendString answers on the calling thread after parsing and, for "play",
-// checking the file; all FluidSynth work (audio driver, soundfont, one
+// checking the file (sound/media_router.h); all FluidSynth work (audio driver, soundfont, one
 // synthesizer and player per sounding tune) is done by one worker thread.
 //  - "play" of a tune that is still sounding: it goes on, not restarted; 0.
 //    Once it has ended, "play" starts it afresh.
@@ -89,7 +89,6 @@ struct FluidMciOptions {
 // the user has set it.
 class FluidMci final : public Mci {
 public:
-    explicit FluidMci(const std::filesystem::path& programDir);
     explicit FluidMci(FluidMciOptions options);
     // Gives the worker about a second to close everything; while it loads a
     // soundfont that means the end of that one load. A worker held up longer
@@ -103,7 +102,9 @@ public:
     FluidMci& operator=(const FluidMci&) = delete;
 
     std::uint32_t SendString(std::string_view command) override;
-    void Begin() override;
+    // The program's first window is on the screen: with startOnBegin, the worker's loading (kept
+    // back so as not to slow the window's appearance) starts now.
+    void Begin();
 
     // Offline use (audioOutput false): mixes left.size() frames of every
     // sounding tune through the same code the audio driver calls, advancing

@@ -13,6 +13,8 @@
 #include "play/key_input.h"
 #include "play/keys.h"
 #include "play/window_events.h"
+#include "sound/media_router.h"
+#include "sound/synth_settings.h"
 #include "web/tune_shelf.h"
 #include "web/web_mci.h"
 #include "web/web_random.h"
@@ -47,6 +49,8 @@ public:
         }
         PageTuneStop(joined.c_str());
     }
+    // The page says when it has no sound (kd_no_sound), and the edition then turns to silence.
+    SoundOutput Output() const override { return SoundOutput::kReady; }
 };
 
 // Keeps every command and its result code, one "text<TAB>code" a line, for the page's readers.
@@ -123,6 +127,12 @@ EMSCRIPTEN_KEEPALIVE void kd_unload() {
 }
 
 EMSCRIPTEN_KEEPALIVE void kd_no_sound() { edition->web.SetNoSound(); }
+
+// The synthesizer's settings as JSON: the page applies these and keeps none of its own.
+EMSCRIPTEN_KEEPALIVE const char* kd_synth_settings() {
+    static const std::string json = SynthSettingsJson();
+    return json.c_str();
+}
 
 // What the game pane shows.
 EMSCRIPTEN_KEEPALIVE int kd_visible() { return Controls().Visible ? 1 : 0; }

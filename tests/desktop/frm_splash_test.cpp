@@ -56,7 +56,7 @@ TEST(RunFromTitle, TellsTheMediaLayerToBeginOnceAfterTheTitlesFirstPaint) {
             commands.emplace_back(command);
             return kMciOk;
         }
-        void Begin() override {
+        void Begin() {
             ++begun;
             paintedFirst = watch != nullptr && watch->painted;
             if (title != nullptr) QTimer::singleShot(50, title, [t = title] { t->close(); });
@@ -70,10 +70,12 @@ TEST(RunFromTitle, TellsTheMediaLayerToBeginOnceAfterTheTitlesFirstPaint) {
     media.watch = &watch;
     QObject guard;  // ends the run if nothing else does, and goes with this test
     QTimer::singleShot(10000, &guard, [] { QCoreApplication::quit(); });
-    const int status = RunFromTitle(media, "/opt/kodarashi", [&](QWidget& title) {
-        title.installEventFilter(&watch);
-        media.title = &title;
-    });
+    const int status = RunFromTitle(
+        media, "/opt/kodarashi", [&] { media.Begin(); },
+        [&](QWidget& title) {
+            title.installEventFilter(&watch);
+            media.title = &title;
+        });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(media.begun, 1);
     EXPECT_TRUE(media.paintedFirst);

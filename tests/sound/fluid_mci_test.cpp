@@ -19,8 +19,9 @@
 #include "sound/command_text.h"
 #include "sound/fluid_mci.h"
 #include "sound/midi_file_check.h"
-#include "sound/soundfont_subset.h"
 #include "sound/midi_fixture.h"
+#include "sound/soundfont_subset.h"
+#include "sound/synth_settings.h"
 
 namespace kodarashi {
 namespace {
@@ -30,7 +31,7 @@ using fixture::MidiNote;
 using fixture::PianoTune;
 using fixture::ScratchDir;
 
-constexpr int kRate = 44100;
+constexpr int kRate = static_cast<int>(kSynthSettings.sampleRate);
 // Well above what a synthesizer left alone makes, well below any note.
 constexpr double kAudible = 1e-3;
 constexpr double kSilent = 1e-5;
@@ -549,6 +550,8 @@ TEST_F(FluidMciTest, LaterSoundfontIsUsedWhenEarlierOnesFail) {
 
 // --- lifetime ---
 
+// Asserts nothing itself: a hang shows as the test's timeout, a crash or a use after free as the
+// test's failure, in the sanitizer build above all.
 TEST_F(FluidMciTest, DestructionNeverHangsOrCrashes) {
     dir_.Write("a.mid", PianoTune(5.0, 48));
     dir_.Write("b.mid", PianoTune(5.0, 64));
@@ -579,7 +582,8 @@ TEST_F(FluidMciTest, DestructionNeverHangsOrCrashes) {
 }
 
 // ALSA's "null" device makes a real audio thread that mixes as fast as it can,
-// so tunes start, end and are stopped while it runs.
+// so tunes start, end and are stopped while it runs. Like the test above it asserts nothing:
+// the sanitizer build and the timeout catch a race, a crash or a hang.
 TEST_F(FluidMciTest, LiveAudioThreadSurvivesStopsAndDestruction) {
     dir_.Write("a.mid", PianoTune(20.0, 48));
     dir_.Write("b.mid", PianoTune(20.0, 64));

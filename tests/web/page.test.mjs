@@ -493,7 +493,21 @@ describe("sound", () => {
         assert.ok((await page.evaluate(() => globalThis.kodarashiLevel())) < 1e-4, "nothing sounds before a gesture");
         await page.keyboard.press("x");
         await heard(page);
-        assert.equal((await state(page)).sound, "ready");
+        const ready = await state(page);
+        assert.equal(ready.sound, "ready");
+        // The synthesizer was given what the desktop's takes, from the same header.
+        const desktop = JSON.parse(readFileSync(path.join(nativeBuild, "web/synth_settings.json"), "utf8"));
+        assert.deepEqual(ready.synth, {
+            sampleRate: desktop.sampleRate,
+            initialGain: desktop.gain,
+            polyphony: desktop.polyphony,
+            reverbActive: desktop.reverbActive,
+            reverbRoomSize: desktop.reverbRoomSize,
+            reverbDamp: desktop.reverbDamp,
+            reverbLevel: desktop.reverbLevel,
+            chorusActive: desktop.chorusActive,
+            interpolation: desktop.interpolation,
+        });
         await startGame(page);
         await heard(page);
         await walkTo(page, ...scrollCell((await state(page)).map));

@@ -21,6 +21,7 @@ public:
         sizes.push_back(bytes.size());
     }
     void Stop(const std::vector<std::string>& keys) override { stopped.push_back(keys); }
+    SoundOutput Output() const override { return SoundOutput::kReady; }
     std::vector<std::string> played;
     std::vector<std::size_t> sizes;
     std::vector<std::vector<std::string>> stopped;

@@ -143,6 +143,7 @@ for (const [name, bytes] of tunes) {
 }
 
 m._kd_init();
+sound.useSettings(JSON.parse(m.UTF8ToString(m._kd_synth_settings())));
 sound.onNoSound = () => m._kd_no_sound();
 if (!sound.available) m._kd_no_sound();
 
@@ -257,6 +258,7 @@ globalThis.kodarashi = {
             mciLog: m.UTF8ToString(m._kd_mci_log()).split("\n").filter((line) => line).map((line) => line.split("\t")),
             log: m.UTF8ToString(m._kd_log_text(0)),
             sound: sound.state,
+            synth: sound.applied,
         };
     },
 };

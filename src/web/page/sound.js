@@ -1,11 +1,12 @@
 // The page's synthesizer: FluidSynth in WebAssembly playing the tunes the game's media layer hands it.
 //
 // The game's WebMci has parsed and checked each command already; this keeps what the desktop's
-// FluidMci keeps: one synthesizer per sounding tune, a tune played once through, "play" of a tune
-// still sounding lets it go on, "stop" silences it at once. A browser makes sound only after a
-// gesture, so commands wait until the page's first key or tap, and are then played in order.
-// Outside a secure context (plain http on a home network) there is no AudioWorklet: FluidSynth then
-// runs on the main thread behind a script processor node.
+// FluidMci keeps: one synthesizer per sounding tune, a tune played once through, "stop" silences
+// it. The synthesizer's settings, and what "play" of a tune still sounding does, come from the
+// game's module (useSettings), the same values the desktop's FluidSynth takes. A browser makes
+// sound only after a gesture, so commands wait until the page's first key or tap, and are then
+// played in order. Outside a secure context (plain http on a home network) there is no
+// AudioWorklet: FluidSynth then runs on the main thread behind a script processor node.
 
 const kStorageKey = "kodarashi.sound";
 
@@ -59,6 +60,14 @@ export class Sound {
         this.after = Promise.resolve();
         this.engine = null;
         this.worklet = false;
+        this.settings = null;
+        // What the last synthesizer was given, for the page's readers.
+        this.applied = null;
+    }
+
+    // The module's synthesizer settings (kd_synth_settings), before the first gesture.
+    useSettings(settings) {
+        this.settings = settings;
     }
 
     // The site's soundfont address, or null when the site has none. Nothing of the sound loads
@@ -127,7 +136,9 @@ export class Sound {
             return;
         }
         try {
-            this.context = new Context();
+            // At the desktop's rate where the browser takes one (a resampling browser mixes it
+            // to the device's), so both editions synthesize the same samples.
+            this.context = this.settings ? new Context({ sampleRate: this.settings.sampleRate }) : new Context();
         } catch {
             this.giveUp();
             return;
@@ -208,32 +219,41 @@ export class Sound {
         this.onNoSound();
     }
 
-    // One synthesizer and its node; the desktop's settings: a little reverb, no chorus.
+    // One synthesizer and its node, with the desktop's settings.
     newSynth() {
+        const s = this.settings;
         const settings = {
-            polyphony: 128,
-            initialGain: 0.5,  // the desktop's gain, which the tunes are levelled for
-            reverbActive: true,
-            reverbRoomSize: 0.3,
-            reverbDamp: 0.4,
-            reverbLevel: 0.35,
-            chorusActive: false,
+            initialGain: s.gain,
+            polyphony: s.polyphony,
+            reverbActive: s.reverbActive,
+            reverbRoomSize: s.reverbRoomSize,
+            reverbDamp: s.reverbDamp,
+            reverbLevel: s.reverbLevel,
+            chorusActive: s.chorusActive,
         };
-        if (!this.worklet) {
-            const synth = new this.JSSynth.Synthesizer();
+        let synth;
+        let node;
+        if (this.worklet) {
+            synth = new this.JSSynth.AudioWorkletNodeSynthesizer();
+            synth.init(this.context.sampleRate);
+            node = synth.createAudioNode(this.context, settings);
+        } else {
+            synth = new this.JSSynth.Synthesizer();
             synth.init(this.context.sampleRate, settings);
             // 2048 frames: short enough that a stop is heard at once, long enough not to crackle.
-            return { synth, node: synth.createAudioNode(this.context, 2048) };
+            node = synth.createAudioNode(this.context, 2048);
         }
-        const synth = new this.JSSynth.AudioWorkletNodeSynthesizer();
-        synth.init(this.context.sampleRate);
-        const node = synth.createAudioNode(this.context, settings);
+        synth.setInterpolation(s.interpolation);
+        this.applied = { ...settings, interpolation: s.interpolation, sampleRate: this.context.sampleRate };
         return { synth, node };
     }
 
     start(key, bytes) {
         const sounding = this.tunes.get(key);
-        if (sounding && !sounding.stopped) return;  // still sounding: it goes on
+        if (sounding && !sounding.stopped) {
+            if (this.settings.playWhileSoundingGoesOn) return;
+            this.silence([key]);
+        }
         const { synth, node } = this.newSynth();
         const gain = this.context.createGain();
         const tune = { synth, node, gain, stopped: false };
