@@ -2,6 +2,7 @@
 #include "sound/fluid_mci.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -105,6 +106,15 @@ struct SubsetFile {
     }
 };
 
+// A synthesizer in the mix, and how many of its stop fade's frames are left (-1: not stopped).
+struct Mixed {
+    fluid_synth_t* synth = nullptr;
+    int fadeFramesLeft = -1;
+};
+
+constexpr int kFadeFrames = static_cast<int>(kSynthSettings.sampleRate * kSynthSettings.stopFadeMs / 1000);
+static_assert(kFadeFrames > 0);
+
 struct Command {
     MediaVerb verb = MediaVerb::kPlay;
     std::vector<std::string> keys;     // play: the one path; stop: every place it may be
@@ -196,7 +206,34 @@ struct FluidMci::Impl {
     void MixLocked(int len, float* left, float* right) {
         float* dry[2] = {left, right};
         float* effects[4] = {left, right, left, right};
-        for (fluid_synth_t* synth : mixing) fl->fluid_synth_process(synth, len, 4, effects, 2, dry);
+        for (Mixed& mixed : mixing) {
+            if (mixed.fadeFramesLeft < 0) {
+                fl->fluid_synth_process(mixed.synth, len, 4, effects, 2, dry);
+            } else {
+                MixFading(mixed, len, left, right);
+            }
+        }
+    }
+
+    // A stopped tune goes on a little, under a gain falling in a straight line to nothing, and is
+    // then left out: cut off at a sample, its last level would jump to zero and click.
+    void MixFading(Mixed& mixed, int len, float* left, float* right) {
+        for (int done = 0; done < len && mixed.fadeFramesLeft > 0;) {
+            const int n = std::min({len - done, static_cast<int>(fadeBufferLeft.size()), mixed.fadeFramesLeft});
+            std::fill_n(fadeBufferLeft.begin(), n, 0.0f);
+            std::fill_n(fadeBufferRight.begin(), n, 0.0f);
+            float* dry[2] = {fadeBufferLeft.data(), fadeBufferRight.data()};
+            float* effects[4] = {fadeBufferLeft.data(), fadeBufferRight.data(), fadeBufferLeft.data(),
+                                 fadeBufferRight.data()};
+            fl->fluid_synth_process(mixed.synth, n, 4, effects, 2, dry);
+            for (int i = 0; i < n; ++i) {
+                const float gain = static_cast<float>(mixed.fadeFramesLeft - i) / static_cast<float>(kFadeFrames);
+                left[done + i] += gain * fadeBufferLeft[static_cast<std::size_t>(i)];
+                right[done + i] += gain * fadeBufferRight[static_cast<std::size_t>(i)];
+            }
+            mixed.fadeFramesLeft -= n;
+            done += n;
+        }
     }
 
     // --- worker thread ---
@@ -218,7 +255,7 @@ struct FluidMci::Impl {
         idleCv.notify_all();
         for (;;) {
             if (queue.empty() && !quitting) {
-                if (tunes.empty()) {
+                if (tunes.empty() && fading.empty()) {
                     queueCv.wait(lock, [&] { return quitting || !queue.empty(); });
                 } else {
                     queueCv.wait_for(lock, kReapInterval, [&] { return quitting || !queue.empty(); });
@@ -235,7 +272,7 @@ struct FluidMci::Impl {
             Reap();
             // A driver left open streams silence, waking its threads hundreds of times a
             // second for nothing; it is opened again by the next play.
-            if (tunes.empty()) CloseDevice();
+            if (tunes.empty() && fading.empty()) CloseDevice();
             lock.lock();
             handled += batch.size();
             idleCv.notify_all();
@@ -453,22 +490,47 @@ struct FluidMci::Impl {
         }
         {
             const std::unique_lock lock = LockMixFromWorker();
-            mixing.push_back(tune->synth);
+            mixing.push_back(Mixed{tune->synth});
         }
         tunes.push_back(std::move(tune));
     }
 
+    // The tune fades out in the mix and is retired once it has (Reap). A "play" of it from now on
+    // starts it afresh, beside the fading one.
     void Stop(const std::vector<std::string>& keys) {
-        std::erase_if(tunes, [&](const std::unique_ptr<Tune>& tune) {
-            if (std::find(keys.begin(), keys.end(), tune->key) == keys.end()) return false;
-            Retire(*tune);
-            return true;
-        });
+        for (auto it = tunes.begin(); it != tunes.end();) {
+            if (std::find(keys.begin(), keys.end(), (*it)->key) == keys.end()) {
+                ++it;
+                continue;
+            }
+            {
+                const std::unique_lock lock = LockMixFromWorker();
+                const auto mixed =
+                    std::find_if(mixing.begin(), mixing.end(), [&](const Mixed& m) { return m.synth == (*it)->synth; });
+                if (mixed != mixing.end()) mixed->fadeFramesLeft = kFadeFrames;
+            }
+            fading.push_back(std::move(*it));
+            it = tunes.erase(it);
+        }
     }
 
     void Reap() {
         std::erase_if(tunes, [&](const std::unique_ptr<Tune>& tune) {
             if (!HasEnded(*fl, *tune)) return false;
+            Retire(*tune);
+            return true;
+        });
+        // With an output expected but none open, nothing would ever mix the rest of a fade.
+        const bool unmixed = options.audioOutput && driver == nullptr;
+        std::erase_if(fading, [&](const std::unique_ptr<Tune>& tune) {
+            bool faded = true;
+            {
+                const std::unique_lock lock = LockMixFromWorker();
+                const auto mixed =
+                    std::find_if(mixing.begin(), mixing.end(), [&](const Mixed& m) { return m.synth == tune->synth; });
+                faded = mixed == mixing.end() || mixed->fadeFramesLeft == 0;
+            }
+            if (!faded && !unmixed && !HasEnded(*fl, *tune)) return false;
             Retire(*tune);
             return true;
         });
@@ -490,7 +552,7 @@ struct FluidMci::Impl {
     void Retire(Tune& tune) {
         {
             const std::unique_lock lock = LockMixFromWorker();
-            std::erase(mixing, tune.synth);
+            std::erase_if(mixing, [&](const Mixed& m) { return m.synth == tune.synth; });
         }
         fl->delete_fluid_player(tune.player);
         fl->delete_fluid_synth(tune.synth);
@@ -509,9 +571,11 @@ struct FluidMci::Impl {
             std::lock_guard lock(mixMutex);
             mixing.clear();
         }
-        for (auto& tune : tunes) fl->delete_fluid_player(tune->player);
-        for (auto& tune : tunes) fl->delete_fluid_synth(tune->synth);
-        tunes.clear();
+        for (auto* list : {&tunes, &fading}) {
+            for (auto& tune : *list) fl->delete_fluid_player(tune->player);
+            for (auto& tune : *list) fl->delete_fluid_synth(tune->synth);
+            list->clear();
+        }
         if (settings != nullptr) fl->delete_fluid_settings(settings);
         settings = nullptr;
     }
@@ -579,10 +643,14 @@ struct FluidMci::Impl {
     std::set<std::string> refusedSoundfonts;  // not looked at again
     unsigned long long soundfontLoads = 0;
     std::vector<std::unique_ptr<Tune>> tunes;
+    std::vector<std::unique_ptr<Tune>> fading;  // stopped, still fading out in the mix
 
     // The synthesizers the audio thread mixes; the worker changes the list.
     std::mutex mixMutex;
-    std::vector<fluid_synth_t*> mixing;
+    std::vector<Mixed> mixing;
+    // A fading tune's own sound before its gain is applied; the mixer's alone.
+    std::array<float, 512> fadeBufferLeft{};
+    std::array<float, 512> fadeBufferRight{};
 
     std::thread worker;
     bool left = false;  // the worker outlived its stop

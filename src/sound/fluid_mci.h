@@ -68,8 +68,10 @@ struct FluidMciOptions {
 // SendString answers on the calling thread after parsing and, for "play",
 // checking the file (sound/media_router.h); all FluidSynth work (audio driver, soundfont, one
 // synthesizer and player per sounding tune) is done by one worker thread.
-//  - "play" of a tune that is still sounding: it goes on, not restarted; 0.
-//    Once it has ended, "play" starts it afresh.
+//  - "play" of a tune that is still sounding: it goes on, not restarted; 0
+//    (sound/synth_settings.h holds the rule). Once it has ended, "play" starts it afresh.
+//  - "stop" of a sounding tune fades it out over the settings' few tens of
+//    milliseconds; a "play" of it from then on starts it afresh.
 //  - "stop" of a tune that is not sounding, or of a file that does not exist:
 //    nothing happens; 0, as long as the text parses.
 //  - Until the worker has found an audio device and a soundfont, "play" of a

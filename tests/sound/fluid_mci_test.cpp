@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -302,7 +303,7 @@ protected:
     ScratchDir dir_;
 };
 
-TEST_F(FluidMciTest, PlayedTuneIsAudibleAndStopSilencesItAtOnce) {
+TEST_F(FluidMciTest, PlayedTuneIsAudibleAndStopSilencesItWithinATenthOfASecond) {
     dir_.Write("uyworld.mid", PianoTune(4.0));
     FluidMci mci(Offline());
     ASSERT_EQ(mci.SendString(Command("play", "uyworld.mid")), kMciOk);
@@ -311,8 +312,51 @@ TEST_F(FluidMciTest, PlayedTuneIsAudibleAndStopSilencesItAtOnce) {
 
     EXPECT_EQ(mci.SendString(Command("Stop", "uyworld.mid")), kMciOk);
     mci.WaitIdle();
+    Render(mci, 0.1);  // its fade
     EXPECT_LT(Render(mci, 0.1).Rms(), kSilent);
     EXPECT_LT(Render(mci, 1.0).Rms(), kSilent);
+}
+
+// A stop once cut the tune at a sample: its last level jumped to zero, an audible tick.
+TEST_F(FluidMciTest, StopFadesTheTuneOutWithoutAClickAndIsSilentWithinATenthOfASecond) {
+    dir_.Write("kungfu.mid", PianoTune(4.0));
+    const auto playing = [&] {
+        auto mci = std::make_unique<FluidMci>(Offline());
+        EXPECT_EQ(mci->SendString(Command("play", "kungfu.mid")), kMciOk);
+        mci->WaitIdle();
+        Render(*mci, 1.0);
+        return mci;
+    };
+    const std::unique_ptr<FluidMci> reference = playing();
+    const Audio goingOn = Render(*reference, 0.2);
+    const std::unique_ptr<FluidMci> mci = playing();
+    ASSERT_EQ(mci->SendString(Command("stop", "kungfu.mid")), kMciOk);
+    mci->WaitIdle();
+    const Audio stopped = Render(*mci, 0.2);
+
+    const auto ms = [](double at) { return static_cast<std::size_t>(at * kRate / 1000); };
+    const auto peak = [](const std::vector<float>& samples, std::size_t from, std::size_t to) {
+        float most = 0;
+        for (std::size_t i = from; i < to; ++i) most = std::max(most, std::fabs(samples[i]));
+        return most;
+    };
+    const auto steepest = [](const std::vector<float>& samples, std::size_t to) {
+        float most = 0;
+        for (std::size_t i = 1; i < to; ++i) most = std::max(most, std::fabs(samples[i] - samples[i - 1]));
+        return most;
+    };
+    for (std::vector<float> Audio::*channel : {&Audio::left, &Audio::right}) {
+        const std::vector<float>& cut = stopped.*channel;
+        const std::vector<float>& on = goingOn.*channel;
+        ASSERT_GT(peak(on, 0, ms(60)), 10 * kAudible) << "the tune is not sounding at the stop";
+        // The first sample goes on from where the tune was, and no step is steeper than the tune's own.
+        EXPECT_NEAR(cut[0], on[0], 0.05 * std::fabs(on[0]) + 1e-6);
+        EXPECT_LE(steepest(cut, ms(100)), steepest(on, ms(100)) * 1.01f);
+        // Still heard 30 ms on, gone by 60 ms, and silent from then on.
+        EXPECT_GT(peak(cut, ms(25), ms(30)), 0.0f);
+        EXPECT_LT(peak(cut, ms(25), ms(30)), peak(on, ms(25), ms(30)));
+        EXPECT_EQ(peak(cut, ms(60), cut.size()), 0.0f);
+    }
 }
 
 TEST_F(FluidMciTest, HeldBackUntilBeginThenPlaysWhatWasSentBefore) {
@@ -343,7 +387,8 @@ TEST_F(FluidMciTest, StoppingOneOfTwoTunesLeavesTheOtherUntouched) {
     ASSERT_EQ(alone.SendString(Command("play", "victory.mid")), kMciOk);
     alone.WaitIdle();
     const Audio aloneFirst = Render(alone, 1.0);
-    const Audio aloneSecond = Render(alone, 1.0);
+    Render(alone, 0.1);
+    const Audio aloneSecond = Render(alone, 0.9);
 
     FluidMci mci(Offline());
     ASSERT_EQ(mci.SendString(Command("play", "defeat.mid")), kMciOk);
@@ -354,7 +399,8 @@ TEST_F(FluidMciTest, StoppingOneOfTwoTunesLeavesTheOtherUntouched) {
 
     ASSERT_EQ(mci.SendString(Command("stop", "defeat.mid")), kMciOk);
     mci.WaitIdle();
-    const Audio after = Render(mci, 1.0);
+    Render(mci, 0.1);  // the defeat tune's fade
+    const Audio after = Render(mci, 0.9);
     EXPECT_GT(after.Rms(), kAudible);
     EXPECT_LT(MaxDifference(after, aloneSecond), 1e-6) << "stopping one tune disturbed the other";
 }
@@ -469,6 +515,7 @@ TEST_F(FluidMciTest, BareNameIsLookedForInCurrentThenProgramDirectory) {
         EXPECT_GT(Render(mci, 1.0).Rms(), kAudible);
         EXPECT_EQ(mci.SendString("stop kungfu.mid"), kMciOk);
         mci.WaitIdle();
+        Render(mci, 0.1);  // its fade
         EXPECT_LT(Render(mci, 0.1).Rms(), kSilent);
         EXPECT_EQ(mci.SendString("play absent.mid"), kMciFileNotFound);
     }

@@ -464,6 +464,8 @@ TEST(HostileSoundfontTest, APipeInTheSoundfontsPlaceNeverBlocks) {
     }));
     // Refused once, for good: later plays answer at once that there is no sound.
     EXPECT_EQ(mci.SendString(play), kMciNoSoundOutput);
+    std::vector<float> fadeLeft(4410), fadeRight(4410);
+    mci.RenderOffline(fadeLeft, fadeRight);  // the stopped tune's fade, a tenth of a second at most
     mci.RenderOffline(left, right);
     EXPECT_LT((Heard{0, left, right}.Rms()), kSilent);
 }

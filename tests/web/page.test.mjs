@@ -448,6 +448,14 @@ function tapAudio(page) {
             }
             return connect.call(this, target, ...rest);
         };
+        // Every ramp the page schedules, with its length from now in seconds.
+        globalThis.kodarashiRamps = [];
+        const ramp = AudioParam.prototype.linearRampToValueAtTime;
+        AudioParam.prototype.linearRampToValueAtTime = function (value, endTime) {
+            const context = taps[0]?.context;
+            globalThis.kodarashiRamps.push({ value, seconds: context ? endTime - context.currentTime : null });
+            return ramp.call(this, value, endTime);
+        };
         // The loudest sample of the last 1024 the speakers took.
         globalThis.kodarashiLevel = () => {
             let peak = 0;
@@ -530,8 +538,17 @@ describe("sound", () => {
         const now = await state(page);
         const keys = walk(now.map, [now.playerY + 1, now.playerX + 1], [5, 7]);
         for (const k of keys.slice(0, -1)) await page.keyboard.press(k);
+        await page.evaluate(() => {
+            globalThis.kodarashiRamps = [];
+        });
         const ms = await silenceAfter(page, keys.at(-1));
         assert.ok(ms <= 100, `silent ${ms.toFixed(1)} ms after the stop`);
+        // Faded out, not cut off at a sample, over the desktop's fade.
+        const desktop = JSON.parse(readFileSync(path.join(nativeBuild, "web/synth_settings.json"), "utf8"));
+        const ramps = await page.evaluate(() => globalThis.kodarashiRamps);
+        assert.equal(ramps.length, 1);
+        assert.equal(ramps[0].value, 0);
+        assert.ok(Math.abs(ramps[0].seconds - desktop.stopFadeMs / 1000) < 0.005, `a ramp of ${ramps[0].seconds} s`);
         const won = await state(page);
         assert.deepEqual(won.mciLog.slice(-2), [["Stop /kodarashi\\uyworld.mid", "0"], ["play /kodarashi\\lnbintro.mid", "2"]]);
         await page.waitForTimeout(500);

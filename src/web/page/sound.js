@@ -286,18 +286,27 @@ export class Sound {
         }
     }
 
-    // Out of the graph at once, then the synthesizer goes.
+    // Faded out over the stop's few milliseconds (cut off at a sample, it would click), then out
+    // of the graph, and the synthesizer goes.
     release(tune) {
         if (tune.stopped) return;
         tune.stopped = true;
-        tune.gain.gain.setValueAtTime(0, this.context.currentTime);
-        tune.gain.disconnect();
-        tune.node.disconnect();
-        try {
-            tune.synth.stopPlayer();
-            tune.synth.close();
-        } catch {
-            // already closed
-        }
+        const fadeMs = this.settings.stopFadeMs;
+        const now = this.context.currentTime;
+        const gain = tune.gain.gain;
+        gain.cancelScheduledValues(now);
+        gain.setValueAtTime(gain.value, now);
+        gain.linearRampToValueAtTime(0, now + fadeMs / 1000);
+        // A render quantum or two after the ramp has reached nothing.
+        setTimeout(() => {
+            tune.gain.disconnect();
+            tune.node.disconnect();
+            try {
+                tune.synth.stopPlayer();
+                tune.synth.close();
+            } catch {
+                // already closed
+            }
+        }, fadeMs + 20);
     }
 }
