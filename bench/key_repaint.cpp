@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "key_timing.h"
-#include "game/mci.h"
-#include "offscreen_messages.h"
-#include "play/talk.h"
 #include "desktop/fonts.h"
 #include "desktop/frm_main.h"
 #include "game/log.h"
+#include "game/mci.h"
+#include "key_timing.h"
+#include "offscreen_messages.h"
+#include "play/talk.h"
 #include "walk.h"
 #include "world/random.h"
 

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "fakes.h"
-#include "play/keys.h"
-#include "play/talk.h"
 #include "game/log.h"
+#include "play/keys.h"
 #include "play/new_game.h"
+#include "play/talk.h"
 #include "walk.h"
 #include "world/map_rows.h"
 #include "world/random.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "first_paint.h"
-#include "sound/fluid_mci.h"
-#include "offscreen_messages.h"  // the probe reads this program's output
 #include "desktop/start.h"
+#include "first_paint.h"
+#include "offscreen_messages.h"  // the probe reads this program's output
+#include "sound/fluid_mci.h"
 
 // The start-up of src/main.cpp in the same order; only the display check is left out (the
 // probe runs this on the offscreen platform).

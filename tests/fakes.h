@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/mci.h"
 #include "game/game.h"
+#include "game/mci.h"
 #include "world/random.h"
 
 namespace kodarashi {

@@ -151,8 +151,9 @@ TEST(IncludeRules, TheGameKeepsItsLayers) {
 class IncludeRulesTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("include_rules_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() /
+                ("include_rules_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -170,7 +171,8 @@ TEST_F(IncludeRulesTree, AGoodTreePasses) {
     Write("play/c.cpp", "#include \"play/c.h\"\n#include \"game/b.h\"\n#include \"world/a.h\"\n");
     Write("sound/fluid.cpp", "#include <fluidsynth.h>\n#include \"game/mci.h\"\n#include \"sound/command_text.h\"\n");
     Write("sound/command_text.cpp", "#include \"sound/command_text.h\"\n#include <string>\n");
-    Write("desktop/w.cpp", "#include <QWidget>\n#include <QtGui/QImage>\n#include \"sound/fluid_mci.h\"\n#include \"play/c.h\"\n");
+    Write("desktop/w.cpp",
+          "#include <QWidget>\n#include <QtGui/QImage>\n#include \"sound/fluid_mci.h\"\n#include \"play/c.h\"\n");
     Write("web/m.cpp", "#include <emscripten/bind.h>\n#include \"sound/command_text.h\"\n#include \"play/c.h\"\n");
     EXPECT_EQ(IncludeBreaks(root_), std::vector<std::string>{});
 }
@@ -186,17 +188,20 @@ TEST_F(IncludeRulesTree, EachBadIncludeIsNamedWithItsFileAndLine) {
         {"game/back.h", "\n\n#include \"play/keys.h\"\n", "game/back.h:3: game/ includes play/"},
         {"play/media.cpp", "#include \"sound/fluid_mci.h\"\n", "play/media.cpp:1: the core includes sound/"},
         {"play/qt.cpp", "#include <QString>\n", "play/qt.cpp:1: play/ includes <QString> of Qt"},
-        {"world/fs.cpp", "#  include <fluidsynth/synth.h>\n", "world/fs.cpp:1: world/ includes <fluidsynth/synth.h> of FluidSynth"},
+        {"world/fs.cpp", "#  include <fluidsynth/synth.h>\n",
+         "world/fs.cpp:1: world/ includes <fluidsynth/synth.h> of FluidSynth"},
         {"game/em.cpp", "#include <emscripten.h>\n", "game/em.cpp:1: game/ includes <emscripten.h> of emscripten"},
         {"play/gl.cpp", "#include <glib.h>\n", "play/gl.cpp:1: play/ includes <glib.h> of GLib"},
         {"sound/rules.cpp", "#include \"play/keys.h\"\n", "sound/rules.cpp:1: sound/ includes only game/mci.h"},
         {"sound/gui.cpp", "#include <QObject>\n", "sound/gui.cpp:1: sound/ includes <QObject> of Qt"},
-        {"sound/midi_file_check.cpp", "#include <fluidsynth.h>\n", "sound/midi_file_check.cpp:1: sound/midi_file_check.cpp is std-only"},
+        {"sound/midi_file_check.cpp", "#include <fluidsynth.h>\n",
+         "sound/midi_file_check.cpp:1: sound/midi_file_check.cpp is std-only"},
         {"web/fluid.cpp", "#include \"sound/fluid_mci.h\"\n", "web/fluid.cpp:1: web/ includes only the std-only parts"},
         {"web/fs.cpp", "#include <fluidsynth.h>\n", "web/fs.cpp:1: web/ includes <fluidsynth.h> of FluidSynth"},
         {"web/qt.cpp", "#include \"desktop/frm_main.h\"\n", "web/qt.cpp:1: one front end includes another"},
         {"desktop/em.cpp", "#include \"web/page.h\"\n", "desktop/em.cpp:1: one front end includes another"},
-        {"desktop/em2.cpp", "#include <emscripten/val.h>\n", "desktop/em2.cpp:1: desktop/ includes <emscripten/val.h> of emscripten"},
+        {"desktop/em2.cpp", "#include <emscripten/val.h>\n",
+         "desktop/em2.cpp:1: desktop/ includes <emscripten/val.h> of emscripten"},
         {"desktop/bare.cpp", "#include \"frm_main.h\"\n", "desktop/bare.cpp:1: names no folder"},
         {"shell/old.cpp", "\n", "shell/old.cpp: in no layer's folder"},
         {"loose.cpp", "\n", "loose.cpp: in no layer's folder"},

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "offscreen_messages.h"
 #include "desktop/fonts.h"
+#include "offscreen_messages.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,4 +1,5 @@
-// Writes the web edition's picture sheet: the desktop's 36 embedded pictures side by side in one PNG, and their names in sheet order.
+// Writes the web edition's picture sheet: the desktop's 36 embedded pictures side by side in one PNG, and their names
+// in sheet order.
 #include <QColorSpace>
 #include <QGuiApplication>
 #include <QImage>

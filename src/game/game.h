@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "game/mci.h"
 #include "game/game_state.h"
+#include "game/mci.h"
 #include "world/random.h"
 
 namespace kodarashi {

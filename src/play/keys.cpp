@@ -1,10 +1,10 @@
 // Dispatches one character code, then checks whether the player stands on the village.
 #include "play/keys.h"
 
+#include "play/new_game.h"
 #include "play/talk.h"
 #include "play/view.h"
 #include "play/village.h"
-#include "play/new_game.h"
 #include "world/map_cells.h"
 
 namespace kodarashi {

@@ -2,8 +2,8 @@
 #include "play/window_events.h"
 
 #include "game/commands.h"
-#include "play/view.h"
 #include "play/new_game.h"
+#include "play/view.h"
 
 namespace kodarashi {
 

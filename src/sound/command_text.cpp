@@ -19,9 +19,7 @@ bool SameWordIgnoringCase(std::string_view text, std::string_view lowerWord) {
 // Joins with a slash and tidies "." and doubled separators, so "a/./b" and
 // "a//b" name the same tune as "a/b". Symlinks are left alone: resolving them
 // would cost system calls on the game's thread for no gain.
-std::string Normal(const std::string& path) {
-    return std::filesystem::path(path).lexically_normal().string();
-}
+std::string Normal(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
 
 std::string Join(std::string_view base, std::string_view dir, std::string_view name) {
     std::string joined;

@@ -639,7 +639,7 @@ struct FluidMci::Impl {
     const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    std::string soundfont;  // the one in use, once one has been found
+    std::string soundfont;                    // the one in use, once one has been found
     std::set<std::string> refusedSoundfonts;  // not looked at again
     unsigned long long soundfontLoads = 0;
     std::vector<std::unique_ptr<Tune>> tunes;

@@ -36,8 +36,7 @@ TuneFile ReadTuneFile(const std::string& path, std::size_t maxBytes) {
     TuneFile file;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        file.status = (errno == ENOENT || errno == ENOTDIR) ? TuneFileStatus::kMissing
-                                                            : TuneFileStatus::kNotMidi;
+        file.status = (errno == ENOENT || errno == ENOTDIR) ? TuneFileStatus::kMissing : TuneFileStatus::kNotMidi;
         return file;
     }
     file.status = TuneFileStatus::kNotMidi;
@@ -94,4 +93,3 @@ bool IsWellFormedMidi(std::span<const unsigned char> data) {
 }
 
 }  // namespace kodarashi
-

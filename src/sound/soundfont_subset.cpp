@@ -501,7 +501,8 @@ bool SoundfontSubset::Read(std::uint64_t at, std::size_t count, char* to) const 
             std::memcpy(to, held_.data() + piece->from + offset, n);
         } else {
             const std::size_t fromFile =
-                offset < piece->present ? static_cast<std::size_t>(std::min<std::uint64_t>(n, piece->present - offset)) : 0;
+                offset < piece->present ? static_cast<std::size_t>(std::min<std::uint64_t>(n, piece->present - offset))
+                                        : 0;
             if (!ReadAt(file_.get(), piece->from + offset, fromFile, to)) return false;
             std::memset(to + fromFile, 0, n - fromFile);
         }

@@ -61,9 +61,9 @@ private:
     void FromFile(std::uint64_t from, std::uint64_t size, std::uint64_t present);
 
     struct Piece {
-        std::uint64_t at = 0;    // where it lies in the subset
+        std::uint64_t at = 0;  // where it lies in the subset
         std::uint64_t size = 0;
-        std::uint64_t from = 0;  // in held_, or in the file
+        std::uint64_t from = 0;     // in held_, or in the file
         std::uint64_t present = 0;  // bytes there are to read from the file; the rest are zero
         bool inFile = false;
     };

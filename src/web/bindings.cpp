@@ -29,12 +29,9 @@ constexpr const char* kProgramDir = "/kodarashi";
 constexpr const char* kCurrentDir = "/";
 
 // The page's synthesizer (page/sound.js), reached through the module object.
-EM_JS(void, PageTunePlay, (const char* key, const unsigned char* bytes, int size), {
-    Module.kodarashiSound.play(UTF8ToString(key), HEAPU8.slice(bytes, bytes + size));
-});
-EM_JS(void, PageTuneStop, (const char* keys), {
-    Module.kodarashiSound.stop(UTF8ToString(keys).split("\n"));
-});
+EM_JS(void, PageTunePlay, (const char* key, const unsigned char* bytes, int size),
+      { Module.kodarashiSound.play(UTF8ToString(key), HEAPU8.slice(bytes, bytes + size)); });
+EM_JS(void, PageTuneStop, (const char* keys), { Module.kodarashiSound.stop(UTF8ToString(keys).split("\n")); });
 
 class PageTunePlayer final : public TunePlayer {
 public:
@@ -168,7 +165,9 @@ EMSCRIPTEN_KEEPALIVE const char* kd_picture_file(int i) {
 }
 
 // The game's record, read only: for tests and tools that need the hidden scroll's cell.
-EMSCRIPTEN_KEEPALIVE const char* kd_map_row(int row) { return edition->game.State.Map[static_cast<std::size_t>(row)].c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* kd_map_row(int row) {
+    return edition->game.State.Map[static_cast<std::size_t>(row)].c_str();
+}
 EMSCRIPTEN_KEEPALIVE int kd_player_x() { return edition->game.State.PlayerX; }
 EMSCRIPTEN_KEEPALIVE int kd_player_y() { return edition->game.State.PlayerY; }
 EMSCRIPTEN_KEEPALIVE int kd_facing() { return static_cast<int>(edition->game.State.Facing); }

@@ -5,9 +5,7 @@
 
 namespace kodarashi {
 
-void TuneShelf::Put(const std::string& path, std::vector<unsigned char> bytes) {
-    files_[path] = std::move(bytes);
-}
+void TuneShelf::Put(const std::string& path, std::vector<unsigned char> bytes) { files_[path] = std::move(bytes); }
 
 TuneFile TuneShelf::Read(const std::string& path) const {
     TuneFile file;

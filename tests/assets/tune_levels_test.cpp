@@ -88,8 +88,10 @@ double Walk(Bytes& file, std::optional<int> keepChannel = std::nullopt) {
             if (status == 0xff) {
                 const std::uint8_t type = byte();
                 const std::uint32_t len = vlq();
-                if (type == 0x51 && len == 3) tempos[tick] = be(3);
-                else pos += len;
+                if (type == 0x51 && len == 3)
+                    tempos[tick] = be(3);
+                else
+                    pos += len;
                 running = 0;
             } else if (status == 0xf0 || status == 0xf7) {
                 pos += vlq();

@@ -23,7 +23,7 @@ struct SmfSummary {
     int ppq = 0;
     std::vector<std::uint64_t> trackEnds;  // tick of each track's last event
     std::vector<bool> trackHasNotes;
-    double seconds = 0.0;                  // from the start to the last event of any track
+    double seconds = 0.0;  // from the start to the last event of any track
 };
 
 class SmfReader {
@@ -63,10 +63,8 @@ public:
         if (s.trackEnds.size() != trackCount) fail("track count does not match the header");
 
         // Tempo events apply to every track, in tick order.
-        std::stable_sort(tempos.begin(), tempos.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        const std::uint64_t last =
-            s.trackEnds.empty() ? 0 : *std::max_element(s.trackEnds.begin(), s.trackEnds.end());
+        std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        const std::uint64_t last = s.trackEnds.empty() ? 0 : *std::max_element(s.trackEnds.begin(), s.trackEnds.end());
         double usPerQuarter = 500000.0;  // 120 bpm until told otherwise
         std::uint64_t at = 0;
         double micros = 0.0;
@@ -179,9 +177,9 @@ Bytes chunk(const char* id, const Bytes& body) {
 }
 
 Bytes smf(std::uint16_t format, std::uint16_t division, std::initializer_list<Bytes> tracks) {
-    Bytes out = chunk("MThd", {static_cast<std::uint8_t>(format >> 8), static_cast<std::uint8_t>(format),
-                               0, static_cast<std::uint8_t>(tracks.size()),
-                               static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)});
+    Bytes out = chunk("MThd", {static_cast<std::uint8_t>(format >> 8), static_cast<std::uint8_t>(format), 0,
+                               static_cast<std::uint8_t>(tracks.size()), static_cast<std::uint8_t>(division >> 8),
+                               static_cast<std::uint8_t>(division)});
     for (const Bytes& t : tracks) {
         const Bytes c = chunk("MTrk", t);
         out.insert(out.end(), c.begin(), c.end());
@@ -206,44 +204,37 @@ TEST(SmfLength, MatchesHandMadeFiles) {
     const Case cases[] = {
         // 192 ticks at 120 bpm, then 96 ticks at 60 bpm: 1 s + 1 s.
         {"tempo change mid-tune",
-         smf(0, 96, {{0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,   // 500000 us per quarter
-                      0x00, 0x90, 0x3c, 0x40,
-                      0x81, 0x40, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40,  // delta 192, 1000000 us
-                      0x60, 0x80, 0x3c, 0x00,
-                      0x00, 0xff, 0x2f, 0x00}}),
+         smf(0, 96, {{0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20,                                // 500000 us per quarter
+                      0x00, 0x90, 0x3c, 0x40, 0x81, 0x40, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40,  // delta 192, 1000000 us
+                      0x60, 0x80, 0x3c, 0x00, 0x00, 0xff, 0x2f, 0x00}}),
          2.0},
         // Three messages ride on one 0x90 status; misreading them shifts every delta after.
         {"running status",
-         smf(0, 96, {{0x00, 0x90, 0x3c, 0x40,
-                      0x60, 0x3e, 0x40,
-                      0x60, 0x3c, 0x00,
-                      0x60, 0x3e, 0x00,
-                      0x00, 0xff, 0x2f, 0x00}}),
+         smf(0, 96,
+             {{0x00, 0x90, 0x3c, 0x40, 0x60, 0x3e, 0x40, 0x60, 0x3c, 0x00, 0x60, 0x3e, 0x00, 0x00, 0xff, 0x2f, 0x00}}),
          1.5},
         // The longer track is not the last one, and the tempo in track 0 governs both.
         {"two tracks of different lengths",
-         smf(1, 480, {{0x00, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90,  // 250000 us per quarter
-                       0x00, 0xff, 0x2f, 0x00},
-                      {0x00, 0x91, 0x40, 0x50, 0x87, 0x40, 0x81, 0x40, 0x00,  // note-off at 960
-                       0x00, 0xff, 0x2f, 0x00},
-                      {0x00, 0x92, 0x43, 0x50, 0x83, 0x60, 0x82, 0x43, 0x00,  // note-off at 480
-                       0x00, 0xff, 0x2f, 0x00}}),
+         smf(1, 480,
+             {{0x00, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90,  // 250000 us per quarter
+               0x00, 0xff, 0x2f, 0x00},
+              {0x00, 0x91, 0x40, 0x50, 0x87, 0x40, 0x81, 0x40, 0x00,  // note-off at 960
+               0x00, 0xff, 0x2f, 0x00},
+              {0x00, 0x92, 0x43, 0x50, 0x83, 0x60, 0x82, 0x43, 0x00,  // note-off at 480
+               0x00, 0xff, 0x2f, 0x00}}),
          0.5},
         // A 130-byte text event (two-byte length) and a sysex are stepped over by their lengths.
         {"long meta and sysex",
-         smf(0, 96, {concat({{0x00, 0xff, 0x01, 0x81, 0x02}, Bytes(130, 'a'),
-                             {0x00, 0xf0, 0x03, 0x7e, 0x09, 0xf7,
-                              0x00, 0xc0, 0x4d,                // one-data-byte program change
-                              0x00, 0x90, 0x3c, 0x40,
-                              0x83, 0x00, 0x80, 0x3c, 0x00},  // delta 384
-                             kEndOfTrack})}),
+         smf(0, 96,
+             {concat({{0x00, 0xff, 0x01, 0x81, 0x02},
+                      Bytes(130, 'a'),
+                      {0x00, 0xf0, 0x03, 0x7e, 0x09, 0xf7, 0x00, 0xc0, 0x4d,   // one-data-byte program change
+                       0x00, 0x90, 0x3c, 0x40, 0x83, 0x00, 0x80, 0x3c, 0x00},  // delta 384
+                      kEndOfTrack})}),
          2.0},
         // Trailing rests end up as the end-of-track delta; they are part of the tune.
         {"end of track after a delta",
-         smf(0, 96, {{0x00, 0x90, 0x3c, 0x40,
-                      0x60, 0x80, 0x3c, 0x00,
-                      0x60, 0xff, 0x2f, 0x00}}),
-         1.0},
+         smf(0, 96, {{0x00, 0x90, 0x3c, 0x40, 0x60, 0x80, 0x3c, 0x00, 0x60, 0xff, 0x2f, 0x00}}), 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,8 +251,8 @@ TEST(SmfLength, RejectsMalformedFiles) {
         {"SMPTE division", smf(0, 0xe728, {concat({note, kEndOfTrack})})},
         {"truncated track", truncated},
         {"running status first", smf(0, 96, {concat({{0x00, 0x3c, 0x40}, kEndOfTrack})})},
-        {"running status after meta", smf(0, 96, {concat({{0x00, 0x90, 0x3c, 0x40, 0x00, 0xff, 0x01, 0x00,
-                                                            0x60, 0x3c, 0x00}, kEndOfTrack})})},
+        {"running status after meta",
+         smf(0, 96, {concat({{0x00, 0x90, 0x3c, 0x40, 0x00, 0xff, 0x01, 0x00, 0x60, 0x3c, 0x00}, kEndOfTrack})})},
         {"no end of track", smf(0, 96, {note})},
     };
     for (const auto& [name, file] : cases) {

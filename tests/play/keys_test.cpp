@@ -6,8 +6,8 @@
 #include <random>
 
 #include "fakes.h"
-#include "play/talk.h"
 #include "play/new_game.h"
+#include "play/talk.h"
 #include "world/map_cells.h"
 
 namespace kodarashi {

@@ -1,6 +1,6 @@
 // A new game: what it sets, what it leaves alone, and the log's exact text.
-#include "game/log.h"
 #include "play/new_game.h"
+#include "game/log.h"
 
 #include <gtest/gtest.h>
 

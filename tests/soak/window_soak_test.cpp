@@ -8,11 +8,11 @@
 
 #include <limits>
 
+#include "desktop/frm_main.h"
+#include "desktop/pictures.h"
 #include "event_mix.h"
 #include "fakes.h"
 #include "invariants.h"
-#include "desktop/frm_main.h"
-#include "desktop/pictures.h"
 #include "world/map_cells.h"
 
 namespace kodarashi::soak {

@@ -110,9 +110,20 @@ TEST(CandidatePathsTest, BareNamesTryCurrentThenProgramDirectory) {
 // --- MIDI structure ---
 
 std::vector<std::uint8_t> Header(int format, int tracks, int division) {
-    return {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format),
-            static_cast<std::uint8_t>(tracks >> 8), static_cast<std::uint8_t>(tracks),
-            static_cast<std::uint8_t>(division >> 8), static_cast<std::uint8_t>(division)};
+    return {'M',
+            'T',
+            'h',
+            'd',
+            0,
+            0,
+            0,
+            6,
+            0,
+            static_cast<std::uint8_t>(format),
+            static_cast<std::uint8_t>(tracks >> 8),
+            static_cast<std::uint8_t>(tracks),
+            static_cast<std::uint8_t>(division >> 8),
+            static_cast<std::uint8_t>(division)};
 }
 
 void AddChunk(std::vector<std::uint8_t>& file, const char* id, std::vector<std::uint8_t> body) {
@@ -206,16 +217,19 @@ TEST(TunePresetsTest, NamesEveryPresetTheSynthesizerMaySelectForANoteWithItsChan
         {"a program, then its notes", {0, 0xc0, 48, 0, 0x90, 60, 100}, {{{0, 48}, c4}}},
         {"running status", {0, 0xc0, 48, 0, 0x90, 60, 100, 10, 62, 90}, {{{0, 48}, {{60, 100}, {62, 90}}}}},
         {"notes before any program", {0, 0x91, 60, 100, 10, 0xc1, 5}, {{{0, 0}, c4}, {{0, 5}, c4}}},
-        {"a bank, with bank 0 as its fallback", {0, 0xb0, 0, 8, 0, 0xc0, 5, 0, 0x90, 60, 100},
+        {"a bank, with bank 0 as its fallback",
+         {0, 0xb0, 0, 8, 0, 0xc0, 5, 0, 0x90, 60, 100},
          {{{8, 5}, c4}, {{0, 5}, c4}}},
         {"percussion, default kit", {0, 0x99, 36, 100}, {{{128, 0}, kick}}},
-        {"percussion, a chosen kit and the standard one", {0, 0xc9, 25, 0, 0x99, 36, 100},
+        {"percussion, a chosen kit and the standard one",
+         {0, 0xc9, 25, 0, 0x99, 36, 100},
          {{{128, 25}, kick}, {{128, 0}, kick}}},
-        {"each channel's presets with that channel's notes", {0, 0xc0, 48, 0, 0xc1, 5, 0, 0x90, 60, 100, 0, 0x91, 40, 70},
+        {"each channel's presets with that channel's notes",
+         {0, 0xc0, 48, 0, 0xc1, 5, 0, 0x90, 60, 100, 0, 0x91, 40, 70},
          {{{0, 48}, c4}, {{0, 5}, {{40, 70}}}}},
         {"a program on a channel that never sounds", {0, 0xc2, 30, 0, 0x92, 60, 0}, {}},
-        {"meta and system exclusive events skipped", {0, 0xff, 0x03, 2, 'a', 'b', 0, 0xf0, 2, 0x7e, 0xf7, 0, 0xc0, 48,
-                                                      0, 0x90, 60, 100},
+        {"meta and system exclusive events skipped",
+         {0, 0xff, 0x03, 2, 'a', 'b', 0, 0xf0, 2, 0x7e, 0xf7, 0, 0xc0, 48, 0, 0x90, 60, 100},
          {{{0, 48}, c4}}},
     };
     for (const Case& c : cases) {
@@ -460,29 +474,74 @@ TEST_F(FluidMciTest, FaultsGiveTheirCodeAndSilence) {
     const std::vector<std::uint8_t> truncated(tune.begin(), tune.begin() + static_cast<long>(tune.size() / 2));
 
     const std::vector<Case> cases{
-        {"a good tune", [&] { dir.Write("good/t.mid", tune); return play("good", "t.mid"); }, kMciOk, true},
+        {"a good tune",
+         [&] {
+             dir.Write("good/t.mid", tune);
+             return play("good", "t.mid");
+         },
+         kMciOk, true},
         {"blanks in directory and name",
-         [&] { dir.Write("my games/my tune.mid", tune); return play("my games", "my tune.mid"); }, kMciOk, true},
+         [&] {
+             dir.Write("my games/my tune.mid", tune);
+             return play("my games", "my tune.mid");
+         },
+         kMciOk, true},
         {"non-ASCII letters",
-         [&] { dir.Write("Kodarashi \xc3\xb6/\xc3\xa5ret.mid", tune); return play("Kodarashi \xc3\xb6", "\xc3\xa5ret.mid"); },
+         [&] {
+             dir.Write("Kodarashi \xc3\xb6/\xc3\xa5ret.mid", tune);
+             return play("Kodarashi \xc3\xb6", "\xc3\xa5ret.mid");
+         },
          kMciOk, true},
         {"backslash inside the directory",
-         [&] { dir.Write("a\\b/t.mid", tune); return play("a\\b", "t.mid"); }, kMciOk, true},
+         [&] {
+             dir.Write("a\\b/t.mid", tune);
+             return play("a\\b", "t.mid");
+         },
+         kMciOk, true},
         {"missing file", [&] { return play(".", "absent.mid"); }, kMciFileNotFound, false},
         {"missing directory", [&] { return play("nowhere", "t.mid"); }, kMciFileNotFound, false},
-        {"empty file", [&] { dir.Write("e/t.mid", {}); return play("e", "t.mid"); }, kMciNotMidi, false},
-        {"random bytes", [&] { dir.Write("r/t.mid", noise); return play("r", "t.mid"); }, kMciNotMidi, false},
-        {"truncated tune", [&] { dir.Write("c/t.mid", truncated); return play("c", "t.mid"); }, kMciNotMidi, false},
+        {"empty file",
+         [&] {
+             dir.Write("e/t.mid", {});
+             return play("e", "t.mid");
+         },
+         kMciNotMidi, false},
+        {"random bytes",
+         [&] {
+             dir.Write("r/t.mid", noise);
+             return play("r", "t.mid");
+         },
+         kMciNotMidi, false},
+        {"truncated tune",
+         [&] {
+             dir.Write("c/t.mid", truncated);
+             return play("c", "t.mid");
+         },
+         kMciNotMidi, false},
         {"a directory",
-         [&] { std::filesystem::create_directories(dir.path() / "d/t.mid"); return play("d", "t.mid"); },
+         [&] {
+             std::filesystem::create_directories(dir.path() / "d/t.mid");
+             return play("d", "t.mid");
+         },
          kMciNotMidi, false},
         {"a named pipe, which must not block",
-         [&] { ::mkfifo((dir.path() / "fifo.mid").c_str(), 0600); return play(".", "fifo.mid"); },
+         [&] {
+             ::mkfifo((dir.path() / "fifo.mid").c_str(), 0600);
+             return play(".", "fifo.mid");
+         },
          kMciNotMidi, false},
-        {"too large", [&] { dir.Write("big/t.mid", tune); return play("big", "t.mid"); }, kMciNotMidi, false,
-         tune.size() - 1},
-        {"just small enough", [&] { dir.Write("fits/t.mid", tune); return play("fits", "t.mid"); }, kMciOk, true,
-         tune.size()},
+        {"too large",
+         [&] {
+             dir.Write("big/t.mid", tune);
+             return play("big", "t.mid");
+         },
+         kMciNotMidi, false, tune.size() - 1},
+        {"just small enough",
+         [&] {
+             dir.Write("fits/t.mid", tune);
+             return play("fits", "t.mid");
+         },
+         kMciOk, true, tune.size()},
         {"unknown command", [&] { return std::string("open kungfu.mid"); }, kMciUnknownCommand, false},
     };
     for (const Case& c : cases) {
@@ -566,8 +625,27 @@ TEST_F(FluidMciTest, TrimmedSoundfontSoundsAsTheWholeOne) {
     std::vector<std::uint8_t> events{0, 0xc0, 48, 0, 0xc9, 0, 0, 0xb0, 7, 100};
     for (int beat = 0; beat < 8; ++beat) {
         const auto key = static_cast<std::uint8_t>(60 + beat);
-        events.insert(events.end(), {0, 0x90, key, 100, 0, 0x99, 36, 110, 0, 0x91, static_cast<std::uint8_t>(key - 12),
-                                     90, 0x83, 0x60, 0x80, key, 0, 0, 0x81, static_cast<std::uint8_t>(key - 12), 0});
+        events.insert(events.end(), {0,
+                                     0x90,
+                                     key,
+                                     100,
+                                     0,
+                                     0x99,
+                                     36,
+                                     110,
+                                     0,
+                                     0x91,
+                                     static_cast<std::uint8_t>(key - 12),
+                                     90,
+                                     0x83,
+                                     0x60,
+                                     0x80,
+                                     key,
+                                     0,
+                                     0,
+                                     0x81,
+                                     static_cast<std::uint8_t>(key - 12),
+                                     0});
         if (beat == 3) events.insert(events.end(), {0, 0xc0, 73});
     }
     dir_.Write("mixed.mid", OneTrack(events));

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/frm_main.h"
+#include "desktop/frm_splash.h"
 #include "fakes.h"
 #include "play/countdown.h"
 #include "play/keys.h"
-#include "desktop/frm_main.h"
-#include "desktop/frm_splash.h"
 #include "play/window_events.h"
 
 namespace kodarashi {

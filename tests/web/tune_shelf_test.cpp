@@ -28,13 +28,20 @@ TEST(TuneShelfTest, ReadsAsTheFileSystemWouldWithTheSameFiles) {
     };
     TuneShelf shelf;
     for (const auto& [path, bytes] : files) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         shelf.Put(path, bytes);
     }
     const std::string paths[] = {
-        root + "/game/uyworld.mid", root + "/game/broken.mid", root + "/game/empty.mid",
-        root + "/game/haruumi1.mid", root + "/game", root, "/", root + "/gam", root + "/game/uyworld.mid/x",
+        root + "/game/uyworld.mid",
+        root + "/game/broken.mid",
+        root + "/game/empty.mid",
+        root + "/game/haruumi1.mid",
+        root + "/game",
+        root,
+        "/",
+        root + "/gam",
+        root + "/game/uyworld.mid/x",
     };
     for (const std::string& path : paths) {
         const TuneFile onDisk = ReadTuneFile(path);

@@ -44,8 +44,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
     static void Write(const std::string& path, const std::vector<unsigned char>& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     const std::string root_ = (fs::temp_directory_path() / "web_mci_test").string();
     RecordingPlayer player_;
