@@ -44,7 +44,7 @@ build: deps $(BUILD)/Makefile
 run: build
 	@$(BUILD)/bin/kodarashi
 
-test: test-main test-asan test-fuzz test-web
+test: test-format test-main test-asan test-fuzz test-web
 
 # The whole-program runs each drive a real X server and sound server: one at a time, so a busy
 # machine cannot starve them into timeouts.
