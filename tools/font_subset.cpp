@@ -16,10 +16,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Printable ASCII, Latin-1 and Latin Extended-A, general punctuation and the Latin ligatures
-// (the shaper may substitute them for ASCII pairs).
+// Printable ASCII and Latin-1 (the game's texts are ASCII), dashes, quotes and the ellipsis, and
+// the Latin ligatures (the shaper may substitute them for ASCII pairs).
 constexpr std::pair<std::uint32_t, std::uint32_t> kKept[] = {
-    {0x20, 0x7e}, {0xa0, 0x17f}, {0x2000, 0x206f}, {0xfb00, 0xfb06}};
+    {0x20, 0x7e}, {0xa0, 0xff}, {0x2013, 0x2014}, {0x2018, 0x201d}, {0x2026, 0x2026}, {0xfb00, 0xfb06}};
 
 std::uint32_t u16(const Bytes& b, std::size_t at) {
     if (at + 2 > b.size()) throw std::runtime_error("truncated font");

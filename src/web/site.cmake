@@ -153,7 +153,8 @@ foreach(f IN LISTS site_files)
   string(APPEND importmap "  \"./${f}\": \"sha384-${b64}\"")
 endforeach()
 set(importmap "{\"integrity\": {\n${importmap}\n}}")
-# The files boot.js and main.js fetch before the first game frame, preloaded from the page.
+# The files boot.js and main.js fetch before the first game frame, preloaded from the page (the
+# game pane's faces are not among them: its text shows in the stand-in face until they are in).
 set(preloads "")
 foreach(f site.json kodarashi.wasm pictures/sheet.png)
   list(APPEND early_files "${f}")
@@ -161,7 +162,6 @@ endforeach()
 foreach(tune IN LISTS tunes)
   list(APPEND early_files "tunes/${tune}")
 endforeach()
-list(APPEND early_files fonts/ComicNeue-Bold.otf fonts/LiberationSans-Bold.ttf fonts/LiberationSansNarrow-Regular.ttf)
 foreach(f IN LISTS early_files)
   need("${SITE}/${f}")
   file(SHA384 "${SITE}/${f}" hex)

@@ -56,6 +56,6 @@ export async function openPage(context, url, { beforeLoad } = {}) {
     if (beforeLoad) await beforeLoad(page);
     await page.goto(url);
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
-    await page.evaluate(() => globalThis.kodarashi.ready);
+    await page.evaluate(() => Promise.all([globalThis.kodarashi.ready, globalThis.kodarashi.fonts]));
     return page;
 }

@@ -57,7 +57,7 @@ async function open(t, { url = server.url, routes = {}, context: options = {}, o
 }
 
 const ready = (page) => page.waitForFunction(() => document.documentElement.dataset.ready === "true")
-    .then(() => page.evaluate(() => globalThis.kodarashi.ready));
+    .then(() => page.evaluate(() => Promise.all([globalThis.kodarashi.ready, globalThis.kodarashi.fonts])));
 const state = (page) => page.evaluate(() => globalThis.kodarashi.state());
 const statusLine = (page) => page.locator("#PageStatus");
 
@@ -192,6 +192,10 @@ describe("what the game can do without degrades", () => {
         const page = await open(t, { routes: { "fonts/LiberationSans-Bold.ttf": answers.never() } });
         await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
         await startGame(page);
+        // The first game frame does not wait for the face either, nor for its time limit.
+        const begun = Date.now();
+        await page.evaluate(() => globalThis.kodarashi.ready);
+        assert.ok(Date.now() - begun < kLimit / 2);
         // A face that is still loading hides its text; none of the game pane's may be in the page's set.
         const loading = await page.evaluate(() =>
             [...document.fonts].filter((face) => face.status !== "loaded" && face.family.includes("Kodarashi Sans")).length);
@@ -286,6 +290,22 @@ describe("sound", () => {
 });
 
 describe("the page's start", () => {
+    test("every file the first game frame needs is asked for by the page itself, with no chain of requests", async (t) => {
+        const html = readFileSync(path.join(site, "index.html"), "utf8");
+        const named = new Set([...html.matchAll(/<(?:link|script)\b[^>]*\b(?:href|src)="([^"]+)"/g)].map((m) => `/${m[1]}`));
+        const page = await open(t);
+        await ready(page);
+        await startGame(page);
+        await page.evaluate(() => globalThis.kodarashi.ready);
+        // The game pane's faces, then the sound and the offline copy, come after the first frame.
+        const later = /^\/(fonts|sound|icons)\/|^\/(icon\.png|sw\.js)$|^blob:|^http/;
+        const before = page.requested.filter((p) => p !== "/" && !later.test(p));
+        assert.deepEqual(before.filter((p) => !named.has(p)), []);
+        for (const file of ["/boot.js", "/main.js", "/kodarashi.wasm", "/site.json", "/pictures/sheet.png", "/pictures/title.gif", "/tunes/uyworld.mid"]) {
+            assert.ok(named.has(file), file);
+        }
+    });
+
     test("a click on the title before the game is ready is kept, with a sign of waiting", async (t) => {
         let release;
         const held = new Promise((resolve) => {

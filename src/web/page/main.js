@@ -241,7 +241,9 @@ window.addEventListener("pageshow", (event) => {
 
 // Read-only, for tests and tools: what the game's record and controls hold.
 globalThis.kodarashi = {
-    ready: gameFontsLoaded,
+    // The game can paint its first frame (its text in the stand-in face until `fonts`).
+    ready: picturesLoaded,
+    fonts: gameFontsLoaded,
     started: () => started,
     state() {
         const rows = [];
