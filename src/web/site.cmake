@@ -33,7 +33,10 @@ put("${MODULE}/kodarashi.wasm" "kodarashi.wasm")
 put("${NATIVE}/icons/32/kodarashi.png" "icon.png")
 # The core's window table and key vocabulary, as the page reads them.
 put("${NATIVE}/web/layout.js" "layout.js")
-put("${NATIVE}/web/boxes.css" "boxes.css")
+need("${NATIVE}/web/boxes.css")
+# At the stylesheet's end, so the page asks for one sheet, not two.
+file(READ "${NATIVE}/web/boxes.css" boxes)
+file(APPEND "${SITE}/style.css" "\n${boxes}")
 need("${NATIVE}/web/layout.cmake")
 include("${NATIVE}/web/layout.cmake")
 put("${NATIVE}/web/icon-192.png" "icons/icon-192.png")

@@ -6,7 +6,6 @@ import { GamePane } from "./game_pane.js";
 import { buildTouchPad, listenForKeys } from "./keys.js";
 import { layout as windowLayout } from "./layout.js";
 import { startHelp } from "./help.js";
-import { startOffline } from "./offline.js";
 import { Scaler } from "./scale.js";
 import { Sound } from "./sound.js";
 
@@ -266,8 +265,9 @@ globalThis.kodarashi = {
 };
 // The site is kept for offline play once the game has what its first frames need, so the copy
 // never competes with them on a slow network.
+// Its code is fetched only then too: one request less among the first frame's.
 gameFontsLoaded.then(() => {
     soundMayLoad();
-    startOffline();
+    import("./offline.js").then(({ startOffline }) => startOffline(), () => {});
 });
 if (boot.ready(titleClick)) document.documentElement.dataset.ready = "true";
