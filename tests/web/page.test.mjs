@@ -66,6 +66,11 @@ async function siteWithout({ tunes = [], soundfont = false, sheet = false }) {
         delete manifest.pictureSheet;
     }
     writeFileSync(path.join(dir, "site.json"), JSON.stringify(manifest));
+    // Nor does its page preload what it lacks.
+    const index = path.join(dir, "index.html");
+    writeFileSync(index, readFileSync(index, "utf8").split("\n")
+        .filter((line) => !/<link rel="preload" href="([^"]+)"/.test(line) || existsSync(path.join(dir, line.match(/href="([^"]+)"/)[1])))
+        .join("\n"));
     redigest(dir, ["site.json"]);
     const copy = { dir, server: await startServer(dir) };
     sites.push(copy);

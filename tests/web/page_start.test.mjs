@@ -298,7 +298,7 @@ describe("the page's start", () => {
         await startGame(page);
         await page.evaluate(() => globalThis.kodarashi.ready);
         // The game pane's faces, then the sound and the offline copy, come after the first frame.
-        const later = /^\/(fonts|sound|icons)\/|^\/(icon\.png|sw\.js)$|^blob:|^http/;
+        const later = /^\/(fonts|sound|icons)\/|^\/(icon\.png|sw\.js|offline\.js)$|^blob:|^http/;
         const before = page.requested.filter((p) => p !== "/" && !later.test(p));
         assert.deepEqual(before.filter((p) => !named.has(p)), []);
         for (const file of ["/boot.js", "/main.js", "/kodarashi.wasm", "/site.json", "/pictures/sheet.png", "/pictures/title.gif", "/tunes/uyworld.mid"]) {
