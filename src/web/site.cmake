@@ -92,7 +92,7 @@ put("/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf" "fonts/ComicNeue-B
 put("/usr/share/doc/fonts-comic-neue/copyright" "fonts/ComicNeue-copyright.txt")
 put("${NATIVE}/web/LiberationSans-Bold.ttf" "fonts/LiberationSans-Bold.ttf")
 put("/usr/share/doc/fonts-liberation2/copyright" "fonts/LiberationSans-copyright.txt")
-put("${NATIVE}/web/LiberationSansNarrow-Regular.ttf" "fonts/LiberationSansNarrow-Regular.ttf")
+put("/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Regular.ttf" "fonts/LiberationSansNarrow-Regular.ttf")
 put("/usr/share/doc/fonts-liberation/copyright" "fonts/LiberationSansNarrow-copyright.txt")
 
 # What the page may fetch beyond its own files: a site without a tune or the soundfont lists less,

@@ -38,6 +38,6 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
     ${KODARASHI_NATIVE_BUILD}/web/pictures.png ${KODARASHI_NATIVE_BUILD}/web/pictures.txt
     ${KODARASHI_NATIVE_BUILD}/web/layout.js ${KODARASHI_NATIVE_BUILD}/web/boxes.css
     ${KODARASHI_NATIVE_BUILD}/web/layout.cmake ${KODARASHI_NATIVE_BUILD}/bin/tunes.txt
-    ${KODARASHI_NATIVE_BUILD}/web/LiberationSans-Bold.ttf ${KODARASHI_NATIVE_BUILD}/web/LiberationSansNarrow-Regular.ttf
+    ${KODARASHI_NATIVE_BUILD}/web/LiberationSans-Bold.ttf
   COMMENT "Site in ${KODARASHI_SITE}" VERBATIM)
 add_custom_target(kodarashi_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
