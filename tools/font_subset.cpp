@@ -18,8 +18,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Printable ASCII and Latin-1 (the game's texts are ASCII), dashes, quotes and the ellipsis, and
 // the Latin ligatures (the shaper may substitute them for ASCII pairs).
-constexpr std::pair<std::uint32_t, std::uint32_t> kKept[] = {
-    {0x20, 0x7e}, {0xa0, 0xff}, {0x2013, 0x2014}, {0x2018, 0x201d}, {0x2026, 0x2026}, {0xfb00, 0xfb06}};
+constexpr std::pair<std::uint32_t, std::uint32_t> kKept[] = {{0x20, 0x7e},     {0xa0, 0xff},     {0x2013, 0x2014},
+                                                             {0x2018, 0x201d}, {0x2026, 0x2026}, {0xfb00, 0xfb06}};
 
 std::uint32_t u16(const Bytes& b, std::size_t at) {
     if (at + 2 > b.size()) throw std::runtime_error("truncated font");
@@ -90,7 +90,8 @@ int main(int argc, char** argv) try {
     std::size_t sub = 0;
     for (std::uint32_t i = 0, n = u16(cmap, 2); i < n; ++i) {
         const std::size_t rec = 4 + 8 * i;
-        if (u16(cmap, rec) == 3 && u16(cmap, rec + 2) == 1 && u16(cmap, u32(cmap, rec + 4)) == 4) sub = u32(cmap, rec + 4);
+        if (u16(cmap, rec) == 3 && u16(cmap, rec + 2) == 1 && u16(cmap, u32(cmap, rec + 4)) == 4)
+            sub = u32(cmap, rec + 4);
     }
     if (!sub) throw std::runtime_error("no Unicode cmap");
 
@@ -116,8 +117,10 @@ int main(int argc, char** argv) try {
 
     Bytes newGlyf, newLoca(longLoca ? 4 * (glyphs + 1) : 2 * (glyphs + 1));
     for (std::uint32_t g = 0; g <= glyphs; ++g) {
-        if (longLoca) put32(newLoca, 4 * g, newGlyf.size());
-        else put16(newLoca, 2 * g, newGlyf.size() / 2);
+        if (longLoca)
+            put32(newLoca, 4 * g, newGlyf.size());
+        else
+            put16(newLoca, 2 * g, newGlyf.size() / 2);
         if (g == glyphs || !kept.count(g)) continue;
         newGlyf.insert(newGlyf.end(), glyf.begin() + offset(g), glyf.begin() + offset(g + 1));
         newGlyf.resize((newGlyf.size() + 3) & ~std::size_t{3}, 0);
