@@ -8,7 +8,7 @@ import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } 
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { fileURLToPath } from "node:url";
 
 import { startServer } from "../../tools/static_server.mjs";
 import { launchBrowser, openPage } from "./browser.mjs";
@@ -610,7 +610,10 @@ describe("sound", () => {
 describe("the core's window table", () => {
     // The page and the desktop draw from one table; the build writes the page's copy.
     test("both panes' boxes, the touch buttons and the picture sheet are layout.js's", async (t) => {
-        const { layout } = await import(pathToFileURL(path.join(site, "layout.js")));
+        // As a data URL: node then reads it as the ES module it is, without a warning about the
+        // package's type.
+        const source = readFileSync(path.join(site, "layout.js")).toString("base64");
+        const { layout } = await import(`data:text/javascript;base64,${source}`);
         const page = await open(t, { context: { viewport: { width: 560, height: 480 } } });
         const expect = async (pane) => {
             const { width, height } = layout.panes[pane];
