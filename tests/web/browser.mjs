@@ -1,8 +1,10 @@
 // Shared by the web edition's browser tests and benchmark: finds a Chromium, starts it headless,
 // and opens pages that keep every console error and page error they see.
-import { accessSync, constants } from "node:fs";
+import { accessSync, constants, existsSync } from "node:fs";
 import path from "node:path";
 import { chromium } from "playwright-core";
+
+import { startServer } from "../../tools/static_server.mjs";
 
 // KODARASHI_CHROMIUM, else the first Chromium or Chrome on PATH (Debian's is `chromium`).
 export function findChromium() {
@@ -58,4 +60,16 @@ export async function openPage(context, url, { beforeLoad } = {}) {
     await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
     await page.evaluate(() => Promise.all([globalThis.kodarashi.ready, globalThis.kodarashi.fonts]));
     return page;
+}
+
+// The built site served on 127.0.0.1 and one browser, shared by a file's tests.
+export async function openSite(site) {
+    if (!existsSync(path.join(site, "index.html"))) throw new Error(`no site at ${site}: build it with \`make web\``);
+    const server = await startServer(site);
+    return { server, browser: await launchBrowser() };
+}
+
+export async function closeSite({ server, browser } = {}) {
+    await browser?.close();
+    await server?.close();
 }

@@ -11,7 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { startServer } from "../../tools/static_server.mjs";
-import { launchBrowser, openPage } from "./browser.mjs";
+import { openPage, openSite, closeSite } from "./browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
@@ -38,14 +38,11 @@ let browser;
 const sites = [];
 
 before(async () => {
-    assert.ok(existsSync(path.join(site, "index.html")), `no site at ${site}: build it with \`make web\``);
-    server = await startServer(site);
-    browser = await launchBrowser();
+    ({ server, browser } = await openSite(site));
 });
 
 after(async () => {
-    await browser?.close();
-    await server?.close();
+    await closeSite({ server, browser });
     for (const s of sites) await s.server.close();
     for (const s of sites) rmSync(s.dir, { recursive: true, force: true });
 });

@@ -2,13 +2,12 @@
 // files, Back, the early click, sound outside a secure context and while muted, and the page's
 // Content-Security-Policy. The site is the built one; the tests break it with request routes.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-import { startServer } from "../../tools/static_server.mjs";
-import { launchBrowser } from "./browser.mjs";
+import { launchBrowser, openSite, closeSite } from "./browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
@@ -21,14 +20,11 @@ let server;
 let browser;
 
 before(async () => {
-    assert.ok(existsSync(path.join(site, "index.html")), `no site at ${site}: build it with \`make web\``);
-    server = await startServer(site);
-    browser = await launchBrowser();
+    ({ server, browser } = await openSite(site));
 });
 
 after(async () => {
-    await browser?.close();
-    await server?.close();
+    await closeSite({ server, browser });
 });
 
 // A fresh context whose pages use the short time limit and keep their console problems and

@@ -1,13 +1,11 @@
 // The page's fit to the window in headless Chromium: the scale over window sizes and device pixel
 // ratios, read back from screenshots block by block, the phone arrangements, and browser zoom.
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { startServer } from "../../tools/static_server.mjs";
-import { launchBrowser, openPage } from "./browser.mjs";
+import { openPage, openSite, closeSite } from "./browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
@@ -22,14 +20,11 @@ let server;
 let browser;
 
 before(async () => {
-    assert.ok(existsSync(path.join(site, "index.html")), `no site at ${site}: build it with \`make web\``);
-    server = await startServer(site);
-    browser = await launchBrowser();
+    ({ server, browser } = await openSite(site));
 });
 
 after(async () => {
-    await browser?.close();
-    await server?.close();
+    await closeSite({ server, browser });
 });
 
 async function open(t, contextOptions, { beforeLoad } = {}) {

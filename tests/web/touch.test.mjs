@@ -1,12 +1,10 @@
 // The touch pad's held buttons and the page's "how to play", in headless Chromium.
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { startServer } from "../../tools/static_server.mjs";
-import { launchBrowser, openPage } from "./browser.mjs";
+import { openPage, openSite, closeSite } from "./browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
@@ -16,14 +14,11 @@ let server;
 let browser;
 
 before(async () => {
-    assert.ok(existsSync(path.join(site, "index.html")), `no site at ${site}: build it with \`make web\``);
-    server = await startServer(site);
-    browser = await launchBrowser();
+    ({ server, browser } = await openSite(site));
 });
 
 after(async () => {
-    await browser?.close();
-    await server?.close();
+    await closeSite({ server, browser });
 });
 
 async function open(t, contextOptions) {
