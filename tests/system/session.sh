@@ -150,6 +150,20 @@ start_sound() {
     export PULSE_SERVER="unix:$WORK/pulse.sock"
 }
 
+# The streams the private sound server holds now; never asked while it is frozen.
+streams() { pactl list short sink-inputs 2>/dev/null; }
+
+# Waits until the sound server plays a stream of the program's.
+await_stream() {
+    local waited=0 limit=$(($(bound 15) * 10))
+    until [ -n "$(streams)" ]; do
+        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before its tune sounded"
+        [ $waited -ge $limit ] && fail "no tune reached the sound server within $(bound 15) s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+
 # The program and its tunes, copied into a folder of their own.
 install_program() {
     PROGRAM_DIR=$1

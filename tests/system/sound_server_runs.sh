@@ -26,20 +26,6 @@ CASE=${1:?usage: sound_server_runs.sh CASE}
 
 command -v pactl >/dev/null || skip "pactl is not installed (Debian package pulseaudio-utils)"
 
-# What the private server holds now; never asked while it is frozen.
-streams() { pactl list short sink-inputs 2>/dev/null; }
-
-# Waits until the sound server plays a stream of the program's.
-await_stream() {
-    local waited=0 limit=$(($(bound 15) * 10))
-    until [ -n "$(streams)" ]; do
-        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before its tune sounded"
-        [ $waited -ge $limit ] && fail "no tune reached the sound server within $(bound 15) s"
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-}
-
 freeze_sound() { kill -STOP "$PULSE_PID"; }
 
 # The program's end without a close: by itself, in time, and with no memory fault found.

@@ -18,19 +18,6 @@ unshare -m true 2>/dev/null || skip "unshare -m is not permitted here"
 [ -f "$SOUNDFONT" ] || skip "$SOUNDFONT is not installed (Debian package timgm6mb-soundfont)"
 command -v pactl >/dev/null || skip "pactl is not installed (Debian package pulseaudio-utils)"
 
-streams() { pactl list short sink-inputs 2>/dev/null; }
-
-# Waits until the sound server plays a stream of the program's.
-await_stream() {
-    local waited=0 limit=$(($(bound 15) * 10))
-    until [ -n "$(streams)" ]; do
-        kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before its tune sounded"
-        [ $waited -ge $limit ] && fail "no tune reached the sound server within $(bound 15) s"
-        sleep 0.1
-        waited=$((waited + 1))
-    done
-}
-
 # A thread of the program's waiting in open() for the pipe's other end.
 blocked_on_pipe() {
     local task

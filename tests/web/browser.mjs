@@ -73,3 +73,41 @@ export async function closeSite({ server, browser } = {}) {
     await browser?.close();
     await server?.close();
 }
+
+// Runs in the page before its scripts: a tap on everything the page connects to its speakers,
+// read by kodarashiLevel() (the loudest of the last 1024 samples), and every gain ramp the page
+// schedules in kodarashiRamps.
+export function audioTap() {
+    const connect = AudioNode.prototype.connect;
+    const taps = [];
+    AudioNode.prototype.connect = function (target, ...rest) {
+        if (target instanceof AudioDestinationNode) {
+            const context = target.context;
+            if (!context.kodarashiTap) {
+                context.kodarashiTap = context.createAnalyser();
+                context.kodarashiTap.fftSize = 1024;
+                taps.push(context.kodarashiTap);
+            }
+            connect.call(this, context.kodarashiTap);
+        }
+        return connect.call(this, target, ...rest);
+    };
+    // Every ramp the page schedules, with its length from now in seconds.
+    globalThis.kodarashiRamps = [];
+    const ramp = AudioParam.prototype.linearRampToValueAtTime;
+    AudioParam.prototype.linearRampToValueAtTime = function (value, endTime) {
+        const context = taps[0]?.context;
+        globalThis.kodarashiRamps.push({ value, seconds: context ? endTime - context.currentTime : null });
+        return ramp.call(this, value, endTime);
+    };
+    // The loudest sample of the last 1024 the speakers took.
+    globalThis.kodarashiLevel = () => {
+        let peak = 0;
+        for (const tap of taps) {
+            const samples = new Float32Array(tap.fftSize);
+            tap.getFloatTimeDomainData(samples);
+            for (const v of samples) peak = Math.max(peak, Math.abs(v));
+        }
+        return peak;
+    };
+}

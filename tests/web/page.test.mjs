@@ -11,7 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { startServer } from "../../tools/static_server.mjs";
-import { openPage, openSite, closeSite } from "./browser.mjs";
+import { audioTap, openPage, openSite, closeSite } from "./browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
@@ -435,40 +435,7 @@ describe("the game pane", () => {
 // --- sound: a tap on everything the page connects to its speakers ---
 
 function tapAudio(page) {
-    return page.addInitScript(() => {
-        const connect = AudioNode.prototype.connect;
-        const taps = [];
-        AudioNode.prototype.connect = function (target, ...rest) {
-            if (target instanceof AudioDestinationNode) {
-                const context = target.context;
-                if (!context.kodarashiTap) {
-                    context.kodarashiTap = context.createAnalyser();
-                    context.kodarashiTap.fftSize = 1024;
-                    taps.push(context.kodarashiTap);
-                }
-                connect.call(this, context.kodarashiTap);
-            }
-            return connect.call(this, target, ...rest);
-        };
-        // Every ramp the page schedules, with its length from now in seconds.
-        globalThis.kodarashiRamps = [];
-        const ramp = AudioParam.prototype.linearRampToValueAtTime;
-        AudioParam.prototype.linearRampToValueAtTime = function (value, endTime) {
-            const context = taps[0]?.context;
-            globalThis.kodarashiRamps.push({ value, seconds: context ? endTime - context.currentTime : null });
-            return ramp.call(this, value, endTime);
-        };
-        // The loudest sample of the last 1024 the speakers took.
-        globalThis.kodarashiLevel = () => {
-            let peak = 0;
-            for (const tap of taps) {
-                const samples = new Float32Array(tap.fftSize);
-                tap.getFloatTimeDomainData(samples);
-                for (const v of samples) peak = Math.max(peak, Math.abs(v));
-            }
-            return peak;
-        };
-    });
+    return page.addInitScript(audioTap);
 }
 
 const kHeard = 0.01;

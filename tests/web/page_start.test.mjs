@@ -7,7 +7,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
-import { launchBrowser, openSite, closeSite } from "./browser.mjs";
+import { audioTap, launchBrowser, openSite, closeSite } from "./browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
@@ -202,31 +202,6 @@ describe("what the game can do without degrades", () => {
 
 // --- sound: a tap on everything the page connects to its speakers ---
 
-function tapAudio() {
-    const connect = AudioNode.prototype.connect;
-    const taps = [];
-    AudioNode.prototype.connect = function (target, ...rest) {
-        if (target instanceof AudioDestinationNode) {
-            const context = target.context;
-            if (!context.kodarashiTap) {
-                context.kodarashiTap = context.createAnalyser();
-                context.kodarashiTap.fftSize = 1024;
-                taps.push(context.kodarashiTap);
-            }
-            connect.call(this, context.kodarashiTap);
-        }
-        return connect.call(this, target, ...rest);
-    };
-    globalThis.kodarashiLevel = () => {
-        let peak = 0;
-        for (const tap of taps) {
-            const samples = new Float32Array(tap.fftSize);
-            tap.getFloatTimeDomainData(samples);
-            for (const v of samples) peak = Math.max(peak, Math.abs(v));
-        }
-        return peak;
-    };
-}
 
 const heard = (page, seconds = 8) =>
     page.waitForFunction(() => globalThis.kodarashiLevel() > 0.01, null, { timeout: seconds * 1000, polling: 20 });
@@ -235,7 +210,7 @@ describe("sound", () => {
     test("a soundfont that failed once is asked for again at the next gesture", async (t) => {
         let asked = 0;
         const page = await open(t, {
-            init: tapAudio,
+            init: audioTap,
             routes: { "sound/TimGM6mb-kodarashi.sf2": (route) => (++asked === 1 ? route.abort() : route.continue()) },
         });
         await ready(page);
@@ -274,7 +249,7 @@ describe("sound", () => {
         const insecure = await launchBrowser({ args: ["--host-resolver-rules=MAP kodarashi.test 127.0.0.1"] });
         t.after(() => insecure.close());
         const url = server.url.replace("127.0.0.1", "kodarashi.test");
-        const page = await open(t, { url, on: insecure, init: tapAudio });
+        const page = await open(t, { url, on: insecure, init: audioTap });
         await ready(page);
         assert.deepEqual(await page.evaluate(() => [isSecureContext, "audioWorklet" in BaseAudioContext.prototype]), [false, false]);
         await startGame(page);
@@ -346,7 +321,7 @@ describe("the page's start", () => {
     });
 
     test("the policy is strict and the game plays and sounds under it", async (t) => {
-        const page = await open(t, { init: tapAudio, context: { hasTouch: true } });
+        const page = await open(t, { init: audioTap, context: { hasTouch: true } });
         const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
         assert.match(policy, /script-src 'self' 'wasm-unsafe-eval' 'sha256-[A-Za-z0-9+/=]+';/);
         assert.match(policy, /style-src 'self';/);
