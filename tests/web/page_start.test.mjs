@@ -212,12 +212,18 @@ describe("sound", () => {
         const page = await open(t, {
             init: audioTap,
             routes: { "sound/TimGM6mb-kodarashi.sf2": (route) => (++asked === 1 ? route.abort() : route.continue()) },
+            // The offline copy's worker asks for the soundfont too, at a moment of its own: only the
+            // page's asks are counted.
+            context: { serviceWorkers: "block" },
         });
         await ready(page);
+        // The page asks for it on its own once the game's faces are in; the first key either comes
+        // after that ask has failed (and asks again) or joins it (and the next key asks again).
+        while (asked < 1) await new Promise((resolve) => setTimeout(resolve, 20));
         await page.keyboard.press("x");
-        await page.waitForFunction(() => globalThis.kodarashi.state().sound === "retry");
+        await page.waitForFunction(() => ["retry", "ready"].includes(globalThis.kodarashi.state().sound));
         assert.equal(await page.textContent("#SoundButton"), "Sound: on");
-        await page.keyboard.press("x");
+        if ((await page.evaluate(() => globalThis.kodarashi.state().sound)) === "retry") await page.keyboard.press("x");
         await heard(page);
         assert.equal(asked, 2);
     });
