@@ -39,7 +39,11 @@ async function open(t, { url = server.url, routes = {}, context: options = {}, o
     }, limit);
     if (init) await context.addInitScript(init);
     for (const [file, answer] of Object.entries(routes)) await context.route(`**/${file}`, answer);
+    // The page's requests and its offline worker's.
+    const everyRequest = [];
+    context.on("request", (request) => everyRequest.push(new URL(request.url()).pathname));
     const page = await context.newPage();
+    page.everyRequest = everyRequest;
     page.problems = [];
     page.on("console", (message) => {
         if (message.type() === "error" || message.type() === "warning") page.problems.push(message.text());
@@ -245,10 +249,19 @@ describe("sound", () => {
         await startGame(page);
         await page.keyboard.press("6");
         await page.waitForTimeout(1000);
-        assert.deepEqual(page.requested.filter((p) => p.startsWith("/sound/")), []);
+        // The offline copy is made by now, and keeps no sound either.
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        assert.deepEqual(page.everyRequest.filter((p) => p.startsWith("/sound/")), []);
         await page.click("#SoundButton");
         await page.waitForFunction(() => globalThis.kodarashi.state().sound === "ready");
         assert.ok(page.requested.includes("/sound/TimGM6mb-kodarashi.sf2"));
+        // Unmuted, the offline copy keeps the sound too.
+        await page.waitForFunction(async () => {
+            for (const name of await caches.keys()) {
+                if (await (await caches.open(name)).match("sound/TimGM6mb-kodarashi.sf2")) return true;
+            }
+            return false;
+        });
     });
 
     test("plain http on a host that is not this machine: the synthesizer on the main thread, heard", async (t) => {

@@ -243,6 +243,7 @@ function showSoundButton() {
 soundButton.addEventListener("click", () => {
     sound.setOn(!sound.on);
     if (sound.on) sound.gesture();
+    if (sound.on) offline?.keepSound();
     showSoundButton();
     // The button never keeps the keyboard: Enter and the space bar are the game's.
     soundButton.blur();
@@ -295,8 +296,12 @@ globalThis.kodarashi = {
 // The site is kept for offline play once the game has what its first frames need, so the copy
 // never competes with them on a slow network.
 // Its code is fetched only then too: one request less among the first frame's.
+let offline = null;
 gameFontsLoaded.then(() => {
     soundMayLoad();
-    import("./offline.js").then(({ startOffline }) => startOffline(), () => {});
+    import("./offline.js").then((module) => {
+        offline = module;
+        offline.startOffline(() => sound.on && sound.available);
+    }, () => {});
 });
 if (boot.ready(titleClick)) document.documentElement.dataset.ready = "true";

@@ -1,7 +1,13 @@
 // Registers the service worker that keeps the site for offline play, and moves to a new build
 // while only the title shows, so a game never runs on a mix of two builds' files.
 
-export function startOffline() {
+// The worker keeps the sound's files only while the page's sound is on.
+export function keepSound() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+    navigator.serviceWorker.ready.then((registration) => registration.active?.postMessage("keep sound"), () => {});
+}
+
+export function startOffline(soundOn) {
     if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
     const hadWorker = navigator.serviceWorker.controller !== null;
     let touched = false;
@@ -18,6 +24,7 @@ export function startOffline() {
         if (worker && titleOnly()) worker.postMessage("take over");
     };
     navigator.serviceWorker.register("sw.js").then((registration) => {
+        if (soundOn()) keepSound();
         offer(registration.waiting);
         registration.addEventListener("updatefound", () => {
             const worker = registration.installing;
