@@ -111,3 +111,15 @@ export function audioTap() {
         return peak;
     };
 }
+
+// Runs in the page before its scripts: readCanvas(canvas) reads a canvas back through a copy.
+export function canvasReader() {
+    globalThis.readCanvas = (canvas) => {
+        const copy = document.createElement("canvas");
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const c = copy.getContext("2d", { willReadFrequently: true });
+        c.drawImage(canvas, 0, 0);
+        return c.getImageData(0, 0, copy.width, copy.height).data;
+    };
+}

@@ -11,7 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
 import { startServer } from "../../tools/static_server.mjs";
-import { audioTap, openPage, openSite, closeSite } from "./browser.mjs";
+import { canvasReader, audioTap, openPage, openSite, closeSite } from "./browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
@@ -94,16 +94,7 @@ async function open(t, { url = server.url, context: contextOptions = {}, beforeL
     const context = await browser.newContext({ viewport: { width: 800, height: 600 }, ...contextOptions });
     t.after(() => context.close());
     // The tests read canvases through a copy, so the page's own canvas is read back once a copy.
-    await context.addInitScript(() => {
-        globalThis.readCanvas = (canvas) => {
-            const copy = document.createElement("canvas");
-            copy.width = canvas.width;
-            copy.height = canvas.height;
-            const c = copy.getContext("2d", { willReadFrequently: true });
-            c.drawImage(canvas, 0, 0);
-            return c.getImageData(0, 0, copy.width, copy.height).data;
-        };
-    });
+    await context.addInitScript(canvasReader);
     const page = await openPage(context, url, { beforeLoad });
     t.after(() => assert.deepEqual(page.problems, [], "the page's console stays clean"));
     return page;

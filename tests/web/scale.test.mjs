@@ -5,7 +5,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { openPage, openSite, closeSite } from "./browser.mjs";
+import { canvasReader, openPage, openSite, closeSite } from "./browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
@@ -30,16 +30,7 @@ after(async () => {
 async function open(t, contextOptions, { beforeLoad } = {}) {
     const context = await browser.newContext(contextOptions);
     t.after(() => context.close());
-    await context.addInitScript(() => {
-        globalThis.readCanvas = (canvas) => {
-            const copy = document.createElement("canvas");
-            copy.width = canvas.width;
-            copy.height = canvas.height;
-            const c = copy.getContext("2d", { willReadFrequently: true });
-            c.drawImage(canvas, 0, 0);
-            return c.getImageData(0, 0, copy.width, copy.height).data;
-        };
-    });
+    await context.addInitScript(canvasReader);
     const page = await openPage(context, server.url, { beforeLoad });
     t.after(() => assert.deepEqual(page.problems, [], "the page's console stays clean"));
     return page;
