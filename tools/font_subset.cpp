@@ -1,7 +1,7 @@
 // Cuts a TrueType font down to the characters the page can show: every other glyph's outline
 // is emptied in place, so glyph numbers, metrics, kerning and hinting stay as they were and the
 // kept text renders to the same pixels. The glyph names go too (no renderer reads them).
-//   font_subset IN.ttf OUT.ttf
+//   font_subset IN.ttf OUT.ttf RANGES   (RANGES as "U+0020-007E,U+2026")
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -16,10 +16,34 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Printable ASCII and Latin-1 (the game's texts are ASCII), dashes, quotes and the ellipsis, and
-// the Latin ligatures (the shaper may substitute them for ASCII pairs).
-constexpr std::pair<std::uint32_t, std::uint32_t> kKept[] = {{0x20, 0x7e},     {0xa0, 0xff},     {0x2013, 0x2014},
-                                                             {0x2018, 0x201d}, {0x2026, 0x2026}, {0xfb00, 0xfb06}};
+// The kept characters as the build names them (fonttools' form, for both cutters):
+// "U+0020-007E,U+2026".
+std::vector<std::pair<std::uint32_t, std::uint32_t>> rangesOf(const std::string& text) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(at, end - at);
+        const std::size_t dash = item.find('-');
+        // "U+" begins the range; its end may repeat it.
+        auto code = [&](std::string u, bool first) {
+            if (u.compare(0, 2, "U+") == 0)
+                u = u.substr(2);
+            else if (first)
+                throw std::runtime_error("bad range " + item);
+            if (u.empty() || u.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                throw std::runtime_error("bad range " + item);
+            return static_cast<std::uint32_t>(std::stoul(u, nullptr, 16));
+        };
+        const std::uint32_t from = code(item.substr(0, dash), true);
+        const std::uint32_t to = dash == std::string::npos ? from : code(item.substr(dash + 1), false);
+        if (to < from || to > 0x10ffff) throw std::runtime_error("bad range " + item);
+        ranges.emplace_back(from, to);
+        at = end + 1;
+    }
+    return ranges;
+}
 
 std::uint32_t u16(const Bytes& b, std::size_t at) {
     if (at + 2 > b.size()) throw std::runtime_error("truncated font");
@@ -63,7 +87,8 @@ std::uint32_t glyphOf(const Bytes& cmap, std::size_t sub, std::uint32_t c) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-    if (argc != 3) throw std::runtime_error("usage: font_subset IN.ttf OUT.ttf");
+    if (argc != 4) throw std::runtime_error("usage: font_subset IN.ttf OUT.ttf U+XXXX-YYYY,...");
+    const auto kKept = rangesOf(argv[3]);
     std::ifstream in(argv[1], std::ios::binary);
     const Bytes font{std::istreambuf_iterator<char>(in), {}};
     if (font.size() < 12 || u32(font, 0) != 0x00010000) throw std::runtime_error("not a TrueType font");

@@ -1,8 +1,9 @@
-# Lays out the static site: run by the web build as `cmake -P site.cmake` with SITE, PAGE, MODULE,
-# NATIVE, NODE_MODULES and STAMP set. Every file the page loads is copied here, with the licences
-# of what others made; site.json names the tunes, the pictures, their sheet and the soundfont the
-# site holds.
-foreach(var SITE PAGE MODULE NATIVE NODE_MODULES STAMP)
+# Lays out the static site: run by the web build as `cmake -P site.cmake` with SITE, STAGE, PAGE,
+# MODULE, NATIVE, NODE_MODULES, NODE, ESBUILD, TOOLS and STAMP set. Every file the page loads is
+# copied here, with the licences of what others made; site.json names the tunes, the pictures,
+# their sheet and the soundfont the site holds. What the page holds itself (its style, its
+# scripts as one bundle) is gathered in STAGE.
+foreach(var SITE STAGE PAGE MODULE NATIVE NODE_MODULES NODE ESBUILD TOOLS STAMP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "site.cmake: ${var} is not set")
   endif()
@@ -21,22 +22,37 @@ function(put from to)
   file(COPY_FILE "${from}" "${SITE}/${to}" ONLY_IF_DIFFERENT)
 endfunction()
 
-file(REMOVE_RECURSE "${SITE}")
-file(MAKE_DIRECTORY "${SITE}")
+file(REMOVE_RECURSE "${SITE}" "${STAGE}")
+file(MAKE_DIRECTORY "${SITE}" "${STAGE}")
 
+# The page's own scripts and style go into the page, not the site.
+set(staged boot.js main.js game_pane.js keys.js scale.js sound.js style.css)
 file(GLOB page_files RELATIVE "${PAGE}" "${PAGE}/*")
 foreach(f IN LISTS page_files)
-  put("${PAGE}/${f}" "${f}")
+  list(FIND staged "${f}" at)
+  if(at GREATER -1)
+    file(COPY_FILE "${PAGE}/${f}" "${STAGE}/${f}")
+  else()
+    put("${PAGE}/${f}" "${f}")
+  endif()
 endforeach()
-put("${MODULE}/kodarashi.js" "kodarashi.js")
+need("${MODULE}/kodarashi.js")
+file(COPY_FILE "${MODULE}/kodarashi.js" "${STAGE}/kodarashi.js")
 put("${MODULE}/kodarashi.wasm" "kodarashi.wasm")
 put("${NATIVE}/icons/32/kodarashi.png" "icon.png")
 # The core's window table and key vocabulary, as the page reads them.
-put("${NATIVE}/web/layout.js" "layout.js")
+need("${NATIVE}/web/layout.js")
+file(COPY_FILE "${NATIVE}/web/layout.js" "${STAGE}/layout.js")
 need("${NATIVE}/web/boxes.css")
-# At the stylesheet's end, so the page asks for one sheet, not two.
 file(READ "${NATIVE}/web/boxes.css" boxes)
-file(APPEND "${SITE}/style.css" "\n${boxes}")
+file(APPEND "${STAGE}/style.css" "\n${boxes}")
+# The modules as one; offline.js stays a file of its own, fetched once the game has started.
+execute_process(COMMAND "${ESBUILD}" main.js --bundle --format=esm --minify --external:./offline.js
+                        --outfile=app.js --log-level=warning
+                WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE bundled)
+if(NOT bundled EQUAL 0)
+  message(FATAL_ERROR "site.cmake: the page's modules did not bundle")
+endif()
 need("${NATIVE}/web/layout.cmake")
 include("${NATIVE}/web/layout.cmake")
 put("${NATIVE}/web/icon-192.png" "icons/icon-192.png")
@@ -87,8 +103,11 @@ put("${NODE_MODULES}/js-synthesizer/dist/js-synthesizer.min.js" "sound/js-synthe
 put("${NODE_MODULES}/js-synthesizer/dist/js-synthesizer.worklet.min.js" "sound/js-synthesizer.worklet.min.js")
 put("${NODE_MODULES}/js-synthesizer/LICENSE" "sound/js-synthesizer-LICENSE.txt")
 
-put("/usr/share/fonts/opentype/comic-neue/ComicNeue-Regular.otf" "fonts/ComicNeue-Regular.otf")
-put("/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf" "fonts/ComicNeue-Bold.otf")
+# The title pane's face goes into the page's style.
+need("${NATIVE}/web/ComicNeue-Regular.otf")
+file(MAKE_DIRECTORY "${STAGE}/fonts")
+file(COPY_FILE "${NATIVE}/web/ComicNeue-Regular.otf" "${STAGE}/fonts/ComicNeue-Regular.otf")
+put("${NATIVE}/web/ComicNeue-Bold.otf" "fonts/ComicNeue-Bold.otf")
 put("/usr/share/doc/fonts-comic-neue/copyright" "fonts/ComicNeue-copyright.txt")
 put("${NATIVE}/web/LiberationSans-Bold.ttf" "fonts/LiberationSans-Bold.ttf")
 put("/usr/share/doc/fonts-liberation2/copyright" "fonts/LiberationSans-copyright.txt")
@@ -109,76 +128,17 @@ file(WRITE "${SITE}/site.json" "{\n  \"tunes\": [${tune_list}],\n  \"pictures\":
 # The service worker's list and version, before the digests below take its final bytes.
 include("${CMAKE_CURRENT_LIST_DIR}/offline.cmake")
 
-# Keep this step last (but for the file modes): it digests every file the site holds by now, whoever put it there. The
-# page's import map lists them all (the browser checks each module against it and the page each
-# fetch), and `{{csp}}` in index.html becomes the policy, which names the import map's own hash,
-# the one inline script the page has.
-function(base64_of_hex hex out)
-  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
-  string(LENGTH "${hex}" n)
-  math(EXPR rest "(${n} / 2) % 3")
-  if(rest EQUAL 1)
-    string(APPEND hex "0000")
-  elseif(rest EQUAL 2)
-    string(APPEND hex "00")
-  endif()
-  string(LENGTH "${hex}" n)
-  set(text "")
-  set(i 0)
-  while(i LESS n)
-    string(SUBSTRING "${hex}" ${i} 6 group)
-    math(EXPR bits "0x${group}")
-    foreach(shift 18 12 6 0)
-      math(EXPR k "(${bits} >> ${shift}) & 63")
-      string(SUBSTRING "${alphabet}" ${k} 1 c)
-      string(APPEND text "${c}")
-    endforeach()
-    math(EXPR i "${i} + 6")
-  endwhile()
-  if(rest EQUAL 1)
-    string(REGEX REPLACE "..$" "==" text "${text}")
-  elseif(rest EQUAL 2)
-    string(REGEX REPLACE ".$" "=" text "${text}")
-  endif()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
-file(GLOB_RECURSE site_files RELATIVE "${SITE}" "${SITE}/*")
-list(REMOVE_ITEM site_files index.html)
-list(SORT site_files)
-set(importmap "")
-foreach(f IN LISTS site_files)
-  file(SHA384 "${SITE}/${f}" hex)
-  base64_of_hex("${hex}" b64)
-  if(importmap)
-    string(APPEND importmap ",\n")
-  endif()
-  string(APPEND importmap "  \"./${f}\": \"sha384-${b64}\"")
-endforeach()
-set(importmap "{\"integrity\": {\n${importmap}\n}}")
-# The files boot.js and main.js fetch before the first game frame, preloaded from the page (the
-# game pane's faces are not among them: its text shows in the stand-in face until they are in).
-set(preloads "")
-foreach(f site.json kodarashi.wasm pictures/sheet.png)
-  list(APPEND early_files "${f}")
-endforeach()
+# Keep this step last (but for the file modes): the page takes in its style, its scripts and the
+# files its first game frame needs, and lists the digest of every file the site holds by now.
+set(early_files site.json kodarashi.wasm pictures/sheet.png)
 foreach(tune IN LISTS tunes)
   list(APPEND early_files "tunes/${tune}")
 endforeach()
-# Chromium ignores a digest on such a preload; the fetch that takes its answer checks it.
-foreach(f IN LISTS early_files)
-  need("${SITE}/${f}")
-  string(APPEND preloads "<link rel=\"preload\" href=\"${f}\" as=\"fetch\" crossorigin>\n")
-endforeach()
-string(SHA256 hex "${importmap}")
-base64_of_hex("${hex}" importmap_hash)
-set(csp "default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'sha256-${importmap_hash}'; style-src 'self'; img-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'none'")
-
-file(READ "${SITE}/index.html" html)
-string(REPLACE "<script type=\"importmap\">{\"integrity\": {}}</script>" "<script type=\"importmap\">${importmap}</script>" html "${html}")
-string(REPLACE "{{csp}}" "${csp}" html "${html}")
-string(REPLACE "<!--preloads-->\n" "${preloads}" html "${html}")
-file(WRITE "${SITE}/index.html" "${html}")
+execute_process(COMMAND "${NODE}" "${TOOLS}/inline_page.mjs" "${SITE}" "${STAGE}" ${early_files}
+                RESULT_VARIABLE inlined)
+if(NOT inlined EQUAL 0)
+  message(FATAL_ERROR "site.cmake: index.html could not be written")
+endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/file_modes.cmake")
 

@@ -25,19 +25,24 @@ target_link_options(kodarashi_module PRIVATE
 # The site: page, module, pictures, tunes, soundfont, synthesizer, fonts and their licences.
 set(KODARASHI_SITE ${CMAKE_BINARY_DIR}/site)
 file(GLOB KODARASHI_PAGE_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/web/page/*)
+find_program(KODARASHI_NODE node REQUIRED)
+find_program(KODARASHI_ESBUILD esbuild REQUIRED)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
   COMMAND ${CMAKE_COMMAND}
-    -DSITE=${KODARASHI_SITE} -DPAGE=${PROJECT_SOURCE_DIR}/src/web/page
+    -DSITE=${KODARASHI_SITE} -DSTAGE=${CMAKE_BINARY_DIR}/page -DPAGE=${PROJECT_SOURCE_DIR}/src/web/page
+    -DNODE=${KODARASHI_NODE} -DESBUILD=${KODARASHI_ESBUILD} -DTOOLS=${PROJECT_SOURCE_DIR}/tools
     -DMODULE=${CMAKE_BINARY_DIR}/module -DNATIVE=${KODARASHI_NATIVE_BUILD}
     -DNODE_MODULES=${KODARASHI_NODE_MODULES} -DSTAMP=${CMAKE_BINARY_DIR}/site.stamp
     -P ${PROJECT_SOURCE_DIR}/src/web/site.cmake
   DEPENDS kodarashi_module ${KODARASHI_PAGE_FILES} ${PROJECT_SOURCE_DIR}/src/web/site.cmake
+    ${PROJECT_SOURCE_DIR}/tools/inline_page.mjs
     ${PROJECT_SOURCE_DIR}/src/web/offline.cmake ${PROJECT_SOURCE_DIR}/src/web/file_modes.cmake ${KODARASHI_NATIVE_BUILD}/web/icon-192.png
     ${KODARASHI_NATIVE_BUILD}/web/icon-maskable-512.png
     ${KODARASHI_NATIVE_BUILD}/web/TimGM6mb-kodarashi.sf2
     ${KODARASHI_NATIVE_BUILD}/web/pictures.png ${KODARASHI_NATIVE_BUILD}/web/pictures.txt
     ${KODARASHI_NATIVE_BUILD}/web/layout.js ${KODARASHI_NATIVE_BUILD}/web/boxes.css
     ${KODARASHI_NATIVE_BUILD}/web/layout.cmake ${KODARASHI_NATIVE_BUILD}/bin/tunes.txt
-    ${KODARASHI_NATIVE_BUILD}/web/LiberationSans-Bold.ttf
+    ${KODARASHI_NATIVE_BUILD}/web/LiberationSans-Bold.ttf ${KODARASHI_NATIVE_BUILD}/web/ComicNeue-Regular.otf
+    ${KODARASHI_NATIVE_BUILD}/web/ComicNeue-Bold.otf
   COMMENT "Site in ${KODARASHI_SITE}" VERBATIM)
 add_custom_target(kodarashi_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)

@@ -1,5 +1,6 @@
 // The page's first script, run before its modules: the title takes a click from its first paint,
-// every fetch gets a time limit and the build's digest, and a start that fails says why on the page.
+// the first frame's files come from the page's own copies, every fetch gets a time limit and the
+// build's digest, and a start that fails says why on the page.
 "use strict";
 
 (() => {
@@ -32,8 +33,41 @@
         });
     }
 
-    // A file of the site as bytes, or null when it is missing, late or not the file the build made.
+    // The page holds its own copies of the files its first game frame needs (the build puts them
+    // at its end, gzipped, as base64), readable once it is parsed. A promise of the bytes (null
+    // when the copy is damaged), or undefined when the page has no copy or cannot unpack one.
+    const parsed = new Promise((resolve) => {
+        if (document.readyState !== "loading") resolve();
+        else document.addEventListener("readystatechange", resolve, { once: true });
+    });
+    function copyIn(path) {
+        const block = [...document.querySelectorAll('script[type="application/octet-stream"]')]
+            .find((element) => element.dataset.file === path);
+        if (!block || block.dataset.encoding !== "gzip" || typeof DecompressionStream !== "function") return undefined;
+        try {
+            const base64 = block.textContent.trim();
+            let packed;
+            // The browser's own decoder where it has one.
+            if (Uint8Array.fromBase64) {
+                packed = Uint8Array.fromBase64(base64);
+            } else {
+                const text = atob(base64);
+                packed = new Uint8Array(text.length);
+                for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
+            }
+            const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+            return new Response(unpacked).arrayBuffer().catch(() => null);
+        } catch {
+            return Promise.resolve(null);
+        }
+    }
+
+    // A file of the site as bytes: the page's own copy, else fetched; null when it is missing,
+    // late or not the file the build made.
     function bytes(path) {
+        return parsed.then(() => copyIn(path) ?? fetched(path));
+    }
+    function fetched(path) {
         const controller = new AbortController();
         const timer = setTimeout(() => controller.abort(), limit);
         return fetch(path, { integrity: digest(path), signal: controller.signal })
@@ -119,10 +153,14 @@
         }, 300);
     }, true);
 
-    // --- what the first game frame needs, asked for before the modules run ---
+    // --- what the first game frame needs, taken once the title has painted ---
 
-    const wasm = location.protocol === "file:" ? Promise.resolve(null) : bytes("kodarashi.wasm");
-    const files = (location.protocol === "file:" ? Promise.resolve(null) : bytes("site.json"))
+    // Taken when the game first asks (after the title's first paint, which the decoding would
+    // otherwise hold up): the module's program, and the site's list with its tunes and sheet.
+    let wasm = null;
+    let files = null;
+    const takeWasm = () => (location.protocol === "file:" ? Promise.resolve(null) : bytes("kodarashi.wasm"));
+    const takeFiles = () => (location.protocol === "file:" ? Promise.resolve(null) : bytes("site.json"))
         .then((data) => {
             try {
                 return data ? JSON.parse(new TextDecoder().decode(data)) : null;
@@ -145,8 +183,14 @@
         within,
         bytes,
         image,
-        wasm,
-        files,
+        get wasm() {
+            wasm ??= takeWasm();
+            return wasm;
+        },
+        get files() {
+            files ??= takeFiles();
+            return files;
+        },
         fail,
         // The game can take the title's click: a kept one is acted on now, later ones at once.
         ready(onTitleClick) {
