@@ -57,7 +57,8 @@ async function open(t, url) {
     return { context, page };
 }
 
-// Resolves once the service worker has kept the site and controls the page.
+// Resolves once the service worker has kept the site and controls the page, and the visit's own
+// loads (the soundfont among them) are over: a player who leaves mid-download has not visited.
 async function kept(page) {
     await page.evaluate(async () => {
         await navigator.serviceWorker.ready;
@@ -65,6 +66,7 @@ async function kept(page) {
             await new Promise((resolve) => navigator.serviceWorker.addEventListener("controllerchange", resolve, { once: true }));
         }
     });
+    await page.waitForLoadState("networkidle");
 }
 
 const versionOf = (dir) => /const kVersion = "([0-9a-f]+)";/.exec(readFileSync(path.join(dir, "sw.js"), "utf8"))?.[1];
@@ -133,9 +135,9 @@ describe("installing and playing offline", () => {
         await kept(page);
         const oldVersion = versionOf(dir);
         assert.ok(oldVersion);
-        // A new build: one page file changed, and the worker's version with it.
-        const styleFile = path.join(dir, "style.css");
-        writeFileSync(styleFile, `${readFileSync(styleFile, "utf8")}\n/* build 2 */\n`);
+        // A new build: the page changed, and the worker's version with it.
+        const pageFile = path.join(dir, "index.html");
+        writeFileSync(pageFile, readFileSync(pageFile, "utf8").replace("</main>", "</main>\n<!-- build 2 -->"));
         const newVersion = "00000000feedbeef";
         writeFileSync(path.join(dir, "sw.js"), readFileSync(path.join(dir, "sw.js"), "utf8").replace(oldVersion, newVersion));
         // The next visit, on the title: the page moves to the new build and starts on it.
@@ -154,11 +156,11 @@ describe("installing and playing offline", () => {
         };
         assert.deepEqual(await keys(), [`kodarashi-${newVersion}`]);
         await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+        await page.waitForLoadState("networkidle");
         await context.setOffline(true);
         await page.reload();
         await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
-        const style = await page.evaluate(() => fetch("style.css").then((r) => r.text()));
-        assert.match(style, /build 2/);
+        assert.match(await page.evaluate(() => document.body.innerHTML), /build 2/);
     });
 });
 

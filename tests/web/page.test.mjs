@@ -9,6 +9,7 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { gzipSync } from "node:zlib";
 
 import { startServer } from "../../tools/static_server.mjs";
 import { canvasReader, audioTap, openPage, openSite, closeSite } from "./browser.mjs";
@@ -63,11 +64,16 @@ async function siteWithout({ tunes = [], soundfont = false, sheet = false }) {
         delete manifest.pictureSheet;
     }
     writeFileSync(path.join(dir, "site.json"), JSON.stringify(manifest));
-    // Nor does its page preload what it lacks.
+    // Nor does its page hold a copy of what it lacks, and its copy of the list is the new one.
     const index = path.join(dir, "index.html");
-    writeFileSync(index, readFileSync(index, "utf8").split("\n")
-        .filter((line) => !/<link rel="preload" href="([^"]+)"/.test(line) || existsSync(path.join(dir, line.match(/href="([^"]+)"/)[1])))
-        .join("\n"));
+    const html = readFileSync(index, "utf8").replace(/<script type="application\/octet-stream" data-file="([^"]+)"[^>]*>[^<]*<\/script>\n/g,
+        (block, file) => {
+            if (!existsSync(path.join(dir, file))) return "";
+            if (file !== "site.json") return block;
+            const packed = gzipSync(readFileSync(path.join(dir, file))).toString("base64");
+            return `<script type="application/octet-stream" data-file="${file}" data-encoding="gzip">${packed}</script>\n`;
+        });
+    writeFileSync(index, html);
     redigest(dir, ["site.json"]);
     const copy = { dir, server: await startServer(dir) };
     sites.push(copy);
@@ -85,7 +91,7 @@ function redigest(dir, files) {
         html = html.replace(new RegExp(`("\\./${file}": )"[^"]*"`), `$1"${digest}"`);
     }
     const map = html.match(/<script type="importmap">([^]*?)<\/script>/)[1];
-    html = html.replace(/'sha256-[^']*'/, `'sha256-${hash("sha256", map)}'`);
+    html = html.replace(/'sha384-[^']*'/, `'sha384-${hash("sha384", map)}'`);
     writeFileSync(index, html);
 }
 
@@ -567,7 +573,7 @@ describe("the core's window table", () => {
     test("both panes' boxes, the touch buttons and the picture sheet are layout.js's", async (t) => {
         // As a data URL: node then reads it as the ES module it is, without a warning about the
         // package's type.
-        const source = readFileSync(path.join(site, "layout.js")).toString("base64");
+        const source = readFileSync(path.join(nativeBuild, "web/layout.js")).toString("base64");
         const { layout } = await import(`data:text/javascript;base64,${source}`);
         const page = await open(t, { context: { viewport: { width: 560, height: 480 } } });
         const expect = async (pane) => {

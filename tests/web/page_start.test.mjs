@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { gunzipSync } from "node:zlib";
 
 import { audioTap, launchBrowser, openSite, closeSite } from "./browser.mjs";
 
@@ -29,9 +30,10 @@ after(async () => {
 
 // A fresh context whose pages use the short time limit and keep their console problems and
 // the policy's violations; `routes` maps a file of the site to how it is answered.
-async function open(t, { url = server.url, routes = {}, context: options = {}, on = browser, init, limit = kLimit } = {}) {
+async function open(t, { url = server.url, routes = {}, copies = true, context: options = {}, on = browser, init, limit = kLimit } = {}) {
     const context = await on.newContext({ viewport: { width: 800, height: 600 }, ...options });
     t.after(() => context.close());
+    if (!copies) await servePage(context, withoutCopies);
     await context.addInitScript((limit) => {
         globalThis.kodarashiFetchLimit = limit;
         globalThis.violations = [];
@@ -55,6 +57,17 @@ async function open(t, { url = server.url, routes = {}, context: options = {}, o
     await page.goto(url, { waitUntil: "commit" });
     return page;
 }
+
+// The built page, or the page as `change` leaves it, for every navigation of the context.
+const page0 = () => readFileSync(path.join(site, "index.html"), "utf8");
+async function servePage(context, change) {
+    await context.route((url) => url.pathname === "/" || url.pathname === "/index.html",
+        (route) => route.fulfill({ status: 200, contentType: "text/html", body: change(page0()) }));
+}
+// The page without its own copies of the first frame's files, which it then fetches, each with
+// the time limit and digest of any fetch.
+const kCopy = /<script type="application\/octet-stream" data-file="([^"]+)"[^>]*>([^<]*)<\/script>\n/g;
+const withoutCopies = (html) => html.replace(kCopy, "");
 
 const ready = (page) => page.waitForFunction(() => document.documentElement.dataset.ready === "true")
     .then(() => page.evaluate(() => Promise.all([globalThis.kodarashi.ready, globalThis.kodarashi.fonts])));
@@ -114,30 +127,43 @@ async function viewMatchesMap(page) {
 }
 
 describe("a start that fails says why on the page", () => {
-    test("a core file missing, cut, an HTML page or of the wrong type: the one line, soon", async (t) => {
+    test("the page cut short, its program's copy damaged, or a fetched program broken: the one line, soon", async (t) => {
+        const html = page0();
+        const at = (text) => {
+            const i = html.indexOf(text);
+            assert.ok(i > 0, text);
+            return i;
+        };
+        const program = at('data-file="kodarashi.wasm"');
         const cases = [
-            ...["kodarashi.wasm", "kodarashi.js", "main.js", "game_pane.js", "sound.js", "boot.js"].flatMap((name) => [
-                [name, "missing"], [name, "cut"], [name, "html"]]),
-            ["main.js", "plain"], ["sound.js", "plain"], ["kodarashi.js", "plain"],
+            // A connection dropped inside the program's copy, inside the module, or just before it.
+            ["cut in the program's copy", () => html.slice(0, program + 20000)],
+            ["cut in the module", () => html.slice(0, at('<script type="module">') + 5000)],
+            ["cut before the module", () => html.slice(0, at('<script type="module">'))],
+            // One character of the program's copy changed: its gzip check fails.
+            ["program's copy damaged", () => html.slice(0, program + 5000) + (html[program + 5000] === "A" ? "B" : "A") + html.slice(program + 5001)],
+            // Without its copies the page fetches the program, checked against its digest.
+            ...["missing", "cut", "html"].map((how) => [`program fetched ${how}`, withoutCopies, how]),
         ];
         const missed = [];
-        for (const [name, how] of cases) {
+        for (const [name, change, how] of cases) {
             const context = await browser.newContext();
             await context.addInitScript((limit) => {
                 globalThis.kodarashiFetchLimit = limit;
             }, kLimit);
-            await context.route(`**/${name}`, answers[how](name));
+            await servePage(context, change);
+            if (how) await context.route("**/kodarashi.wasm", answers[how]("kodarashi.wasm"));
             const page = await context.newPage();
             const begun = Date.now();
             await page.goto(server.url);
             await page.waitForFunction(() => document.documentElement.dataset.failed === "true", null, { timeout: 4 * kLimit + 2000 })
-                .catch(() => missed.push(`${name} ${how}: no line`));
+                .catch(() => missed.push(`${name}: no line`));
             const line = await statusLine(page).textContent();
-            if (!kFailLine.test(line)) missed.push(`${name} ${how}: "${line}"`);
-            if (Date.now() - begun > 4 * kLimit + 2000) missed.push(`${name} ${how}: late`);
+            if (!kFailLine.test(line)) missed.push(`${name}: "${line}"`);
+            if (Date.now() - begun > 4 * kLimit + 2000) missed.push(`${name}: late`);
             // A click on the title after the failure opens nothing.
             await page.click("#TitlePicture").catch(() => {});
-            assert.equal(await page.locator("#FrmMain").isHidden(), true);
+            if (!(await page.locator("#FrmMain").isHidden())) missed.push(`${name}: the game opened`);
             await context.close();
         }
         assert.deepEqual(missed, []);
@@ -151,21 +177,20 @@ describe("a start that fails says why on the page", () => {
         assert.equal(await statusLine(page).isVisible(), true);
     });
 
-    test("the module's program never answering, or main.js never answering: the line within the bound", async (t) => {
-        for (const name of ["kodarashi.wasm", "main.js"]) {
-            const begun = Date.now();
-            const page = await open(t, { routes: { [name]: answers.never() } });
-            await page.waitForFunction(() => document.documentElement.dataset.failed === "true", null, { timeout: 4 * kLimit + 2000 });
-            assert.match(await statusLine(page).textContent(), kFailLine, name);
-            assert.ok(Date.now() - begun < 4 * kLimit + 2000, name);
-        }
+    test("a fetched program that never answers: the line within the bound", async (t) => {
+        const begun = Date.now();
+        const page = await open(t, { copies: false, routes: { "kodarashi.wasm": answers.never() } });
+        await page.waitForFunction(() => document.documentElement.dataset.failed === "true", null, { timeout: 4 * kLimit + 2000 });
+        assert.match(await statusLine(page).textContent(), kFailLine);
+        assert.ok(Date.now() - begun < 4 * kLimit + 2000);
     });
 });
 
 describe("what the game can do without degrades", () => {
+    // The page's own copies are fetched here instead, so that each can fail as a file can.
     test("site list, a tune, the sheet or a face never answering: the game still starts", async (t) => {
         for (const name of ["site.json", "tunes/uyworld.mid", "pictures/sheet.png", "fonts/LiberationSans-Bold.ttf"]) {
-            const page = await open(t, { routes: { [name]: answers.never() } });
+            const page = await open(t, { copies: false, routes: { [name]: answers.never() } });
             await ready(page);
             await startGame(page);
             await viewMatchesMap(page);
@@ -180,7 +205,7 @@ describe("what the game can do without degrades", () => {
     });
 
     test("a picture sheet cut short is refused and the single pictures are drawn", async (t) => {
-        const page = await open(t, { routes: { "pictures/sheet.png": answers.cut("pictures/sheet.png") } });
+        const page = await open(t, { copies: false, routes: { "pictures/sheet.png": answers.cut("pictures/sheet.png") } });
         await ready(page);
         await startGame(page);
         await page.keyboard.press("6");
@@ -280,20 +305,19 @@ describe("sound", () => {
 });
 
 describe("the page's start", () => {
-    test("every file the first game frame needs is asked for by the page itself, with no chain of requests", async (t) => {
-        const html = readFileSync(path.join(site, "index.html"), "utf8");
-        const named = new Set([...html.matchAll(/<(?:link|script)\b[^>]*\b(?:href|src)="([^"]+)"/g)].map((m) => `/${m[1]}`));
+    test("the first game frame needs nothing but the page and the title's picture, and the page holds each copy whole", async (t) => {
         const page = await open(t);
         await ready(page);
         await startGame(page);
         await page.evaluate(() => globalThis.kodarashi.ready);
         // The game pane's faces, then the sound and the offline copy, come after the first frame.
         const later = /^\/(fonts|sound|icons)\/|^\/(icon\.png|sw\.js|offline\.js)$|^blob:|^http/;
-        const before = page.requested.filter((p) => p !== "/" && !later.test(p));
-        assert.deepEqual(before.filter((p) => !named.has(p)), []);
-        for (const file of ["/boot.js", "/main.js", "/kodarashi.wasm", "/site.json", "/pictures/sheet.png", "/pictures/title.gif", "/tunes/uyworld.mid"]) {
-            assert.ok(named.has(file), file);
-        }
+        assert.deepEqual(page.requested.filter((p) => p !== "/" && !later.test(p)), ["/pictures/title.gif"]);
+        // Each copy unpacks to the site's file of the same name.
+        const copies = [...page0().matchAll(kCopy)];
+        assert.deepEqual(copies.map(([, file]) => file).sort(),
+            ["kodarashi.wasm", "pictures/sheet.png", "site.json", ...JSON.parse(file("site.json")).tunes.map((tune) => `tunes/${tune}`)].sort());
+        for (const [, name, base64] of copies) assert.ok(gunzipSync(Buffer.from(base64, "base64")).equals(file(name)), name);
     });
 
     test("a click on the title before the game is ready is kept, with a sign of waiting", async (t) => {
@@ -303,6 +327,8 @@ describe("the page's start", () => {
         });
         const page = await open(t, {
             limit: 20000,
+            // The page fetches its program here, which the test holds back.
+            copies: false,
             routes: { "kodarashi.wasm": async (route) => {
                 await held;
                 await route.continue();
@@ -342,9 +368,12 @@ describe("the page's start", () => {
     test("the policy is strict and the game plays and sounds under it", async (t) => {
         const page = await open(t, { init: audioTap, context: { hasTouch: true } });
         const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
-        assert.match(policy, /script-src 'self' 'wasm-unsafe-eval' 'sha256-[A-Za-z0-9+/=]+';/);
-        assert.match(policy, /style-src 'self';/);
-        assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|data:|\*/);
+        // The page's own inline scripts (the import map, boot.js, the modules) and style by their
+        // hashes; data only for its face.
+        assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'( 'sha384-[A-Za-z0-9+/=]+'){3};/);
+        assert.match(policy, /style-src 'self' 'sha384-[A-Za-z0-9+/=]+';/);
+        assert.match(policy, /font-src 'self' data:;/);
+        assert.doesNotMatch(policy.replace("font-src 'self' data:;", ""), /'unsafe-inline'|'unsafe-eval'|data:|\*/);
         await ready(page);
         await page.tap("#TitlePicture");
         await page.waitForFunction(() => globalThis.kodarashi.started());

@@ -126,6 +126,10 @@
         else if (event instanceof ErrorEvent) fail("a part of it failed as it loaded");
     }, true);
     window.addEventListener("unhandledrejection", () => fail("a part of it failed as it loaded"));
+    // A page cut short holds a script that is not the one the policy's hash names.
+    document.addEventListener("securitypolicyviolation", (event) => {
+        if (event.effectiveDirective.startsWith("script-src")) fail("a part of it did not load");
+    });
 
     // The module scripts have no time limit of their own.
     watchdog = setTimeout(() => fail("it took too long to load"), 2 * limit + 1000);
