@@ -16,10 +16,16 @@ target_link_libraries(kodarashi_web_sound PUBLIC kodarashi_core)
 
 add_executable(kodarashi_module ${PROJECT_SOURCE_DIR}/src/web/bindings.cpp)
 target_link_libraries(kodarashi_module PRIVATE kodarashi_web_sound)
+# Built for size, whole: the program travels inside the page, where each kilobyte costs a phone on
+# a slow link about 6 ms before the first game frame.
+foreach(target kodarashi_core kodarashi_web_sound kodarashi_module)
+  target_compile_options(${target} PRIVATE -Oz -flto)
+endforeach()
+target_link_options(kodarashi_module PRIVATE -flto)
 set_target_properties(kodarashi_module PROPERTIES OUTPUT_NAME kodarashi RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/module)
 target_link_options(kodarashi_module PRIVATE
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKodarashi -sENVIRONMENT=web
-  -Os -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free
+  -Oz -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8)
 
 # The site: page, module, pictures, tunes, soundfont, synthesizer, fonts and their licences.

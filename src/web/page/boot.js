@@ -40,10 +40,10 @@
         if (document.readyState !== "loading") resolve();
         else document.addEventListener("readystatechange", resolve, { once: true });
     });
-    function copyIn(path) {
-        const block = [...document.querySelectorAll('script[type="application/octet-stream"]')]
-            .find((element) => element.dataset.file === path);
-        if (!block || block.dataset.encoding !== "gzip" || typeof DecompressionStream !== "function") return undefined;
+    // All copies are unpacked at the first ask, side by side: the site's list names the tunes and
+    // the sheet, which are then well on their way.
+    let copies = null;
+    function unpack(block) {
         try {
             const base64 = block.textContent.trim();
             let packed;
@@ -60,6 +60,16 @@
         } catch {
             return Promise.resolve(null);
         }
+    }
+    function copyIn(path) {
+        if (typeof DecompressionStream !== "function") return undefined;
+        if (!copies) {
+            copies = new Map();
+            for (const block of document.querySelectorAll('script[type="application/octet-stream"]')) {
+                if (block.dataset.encoding === "gzip" && !copies.has(block.dataset.file)) copies.set(block.dataset.file, unpack(block));
+            }
+        }
+        return copies.get(path);
     }
 
     // A file of the site as bytes: the page's own copy, else fetched; null when it is missing,

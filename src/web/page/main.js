@@ -119,15 +119,15 @@ function loadPictures(site) {
     return loads;
 }
 
-// The title pane is the page's first paint: its picture and caption font on screen for a frame
-// before the module's start holds the main thread (a hidden page paints no frames, hence the
-// timeout). What the game needs is on its way meanwhile: index.html has asked for the module, the
-// site's list of files, its tunes and its picture sheet.
+// The title pane is the page's first paint: its picture and caption font on screen for two frames
+// before the module's start holds the main thread (the page's first frames come slowly; a hidden
+// page paints none, hence the timeout). The module's program, the site's list of files, its tunes
+// and its picture sheet are in the page already; they are unpacked after this.
 async function titleShown() {
     const image = document.getElementById("TitlePicture");
     await boot.within(Promise.all([image.decode().catch(() => {}), document.fonts.ready]), null, 1000);
     await new Promise((resolve) => {
-        requestAnimationFrame(() => setTimeout(resolve, 0));
+        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)));
         setTimeout(resolve, 200);
     });
 }
