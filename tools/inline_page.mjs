@@ -3,16 +3,17 @@
 // frame takes one request (each further request costs a whole round trip on a slow phone link);
 // then the import map of every other file's digest and the policy, which allows exactly the
 // page's own inline scripts and style by their hashes.
-//   node tools/inline_page.mjs SITE STAGE EARLY_FILE...
-// STAGE holds style.css, boot.js and app.js (the bundle); each EARLY_FILE is a path in SITE.
+//   node tools/inline_page.mjs SITE STAGE TITLE_FACE EARLY_FILE...
+// STAGE holds style.css, boot.js and app.js (the bundle); TITLE_FACE and each EARLY_FILE are
+// paths in SITE.
 import { createHash } from "node:crypto";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { gzipSync } from "node:zlib";
 
-const [site, stage, ...early] = process.argv.slice(2);
-if (!site || !stage) {
-    console.error("usage: inline_page.mjs SITE STAGE EARLY_FILE...");
+const [site, stage, titleFace, ...early] = process.argv.slice(2);
+if (!site || !stage || !titleFace) {
+    console.error("usage: inline_page.mjs SITE STAGE TITLE_FACE EARLY_FILE...");
     process.exit(2);
 }
 
@@ -37,21 +38,14 @@ function inlined(file, closing) {
     }
     return text;
 }
-// The style's faces that STAGE holds travel inside it.
-const style = inlined("style.css", "</style").replace(/url\("(fonts\/[^"]+)"\)/g, (whole, file) => {
-    let data;
-    try {
-        data = readFileSync(path.join(stage, file));
-    } catch {
-        return whole;
-    }
-    return `url("data:font/otf;base64,${data.toString("base64")}")`;
-});
+const style = inlined("style.css", "</style");
 const boot = inlined("boot.js", "</script");
 const app = inlined("app.js", "</script");
 
 replaceOnce('<link rel="stylesheet" href="style.css">', `<style>${style}</style>`);
-replaceOnce('<script src="boot.js"></script>', `<script>${boot}</script>`);
+// The title pane's face, as it is, just before boot.js, which makes it the page's face.
+const face = `<script type="application/octet-stream" data-file="${titleFace}">${readFileSync(path.join(site, titleFace)).toString("base64")}</script>\n`;
+replaceOnce('<script src="boot.js"></script>', `${face}<script>${boot}</script>`);
 replaceOnce('<script type="module" src="main.js"></script>\n', "");
 // The copies gzipped (the program and the tunes shrink to a third, and base64 over them costs the
 // page's own gzip little), as base64, read by boot.js; the module runs after them.
@@ -71,7 +65,7 @@ const importmap = `{"integrity": {\n${integrity}\n}}`;
 replaceOnce('<script type="importmap">{"integrity": {}}</script>', `<script type="importmap">${importmap}</script>`);
 
 const scripts = [importmap, boot, app].map((text) => `'${hash("sha384", text)}'`).join(" ");
-const csp = `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ${scripts}; style-src 'self' '${hash("sha384", style)}'; font-src 'self' data:; img-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'none'`;
+const csp = `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ${scripts}; style-src 'self' '${hash("sha384", style)}'; font-src 'self' blob:; img-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'none'`;
 replaceOnce("{{csp}}", csp);
 
 writeFileSync(path.join(site, "index.html"), html);

@@ -103,10 +103,7 @@ put("${NODE_MODULES}/js-synthesizer/dist/js-synthesizer.min.js" "sound/js-synthe
 put("${NODE_MODULES}/js-synthesizer/dist/js-synthesizer.worklet.min.js" "sound/js-synthesizer.worklet.min.js")
 put("${NODE_MODULES}/js-synthesizer/LICENSE" "sound/js-synthesizer-LICENSE.txt")
 
-# The title pane's face goes into the page's style.
-need("${NATIVE}/web/ComicNeue-Regular.otf")
-file(MAKE_DIRECTORY "${STAGE}/fonts")
-file(COPY_FILE "${NATIVE}/web/ComicNeue-Regular.otf" "${STAGE}/fonts/ComicNeue-Regular.otf")
+put("${NATIVE}/web/ComicNeue-Regular.otf" "fonts/ComicNeue-Regular.otf")
 put("${NATIVE}/web/ComicNeue-Bold.otf" "fonts/ComicNeue-Bold.otf")
 put("/usr/share/doc/fonts-comic-neue/copyright" "fonts/ComicNeue-copyright.txt")
 put("${NATIVE}/web/LiberationSans-Bold.ttf" "fonts/LiberationSans-Bold.ttf")
@@ -128,13 +125,14 @@ file(WRITE "${SITE}/site.json" "{\n  \"tunes\": [${tune_list}],\n  \"pictures\":
 # The service worker's list and version, before the digests below take its final bytes.
 include("${CMAKE_CURRENT_LIST_DIR}/offline.cmake")
 
-# Keep this step last (but for the file modes): the page takes in its style, its scripts and the
-# files its first game frame needs, and lists the digest of every file the site holds by now.
+# Keep this step last (but for the file modes): the page takes in its style, its scripts, the
+# title pane's face and the files its first game frame needs, and lists the digest of every file
+# the site holds by now.
 set(early_files site.json kodarashi.wasm pictures/sheet.png)
 foreach(tune IN LISTS tunes)
   list(APPEND early_files "tunes/${tune}")
 endforeach()
-execute_process(COMMAND "${NODE}" "${TOOLS}/inline_page.mjs" "${SITE}" "${STAGE}" ${early_files}
+execute_process(COMMAND "${NODE}" "${TOOLS}/inline_page.mjs" "${SITE}" "${STAGE}" fonts/ComicNeue-Regular.otf ${early_files}
                 RESULT_VARIABLE inlined)
 if(NOT inlined EQUAL 0)
   message(FATAL_ERROR "site.cmake: index.html could not be written")

@@ -313,11 +313,19 @@ describe("the page's start", () => {
         // The game pane's faces, then the sound and the offline copy, come after the first frame.
         const later = /^\/(fonts|sound|icons)\/|^\/(icon\.png|sw\.js|offline\.js)$|^blob:|^http/;
         assert.deepEqual(page.requested.filter((p) => p !== "/" && !later.test(p)), ["/pictures/title.gif"]);
-        // Each copy unpacks to the site's file of the same name.
+        // Each copy unpacks to the site's file of the same name (the title's face is not gzipped:
+        // the browser takes it as it is).
         const copies = [...page0().matchAll(kCopy)];
-        assert.deepEqual(copies.map(([, file]) => file).sort(),
-            ["kodarashi.wasm", "pictures/sheet.png", "site.json", ...JSON.parse(file("site.json")).tunes.map((tune) => `tunes/${tune}`)].sort());
-        for (const [, name, base64] of copies) assert.ok(gunzipSync(Buffer.from(base64, "base64")).equals(file(name)), name);
+        assert.deepEqual(copies.map(([, name]) => name).sort(), ["fonts/ComicNeue-Regular.otf", "kodarashi.wasm", "pictures/sheet.png", "site.json",
+            ...JSON.parse(file("site.json")).tunes.map((tune) => `tunes/${tune}`)].sort());
+        for (const [block, name, base64] of copies) {
+            const bytes = Buffer.from(base64, "base64");
+            assert.ok((block.includes('data-encoding="gzip"') ? gunzipSync(bytes) : bytes).equals(file(name)), name);
+        }
+        // The title's face is the page's own copy, not a fetch.
+        assert.ok(!page.requested.includes("/fonts/ComicNeue-Regular.otf"));
+        const faces = await page.evaluate(() => [...document.fonts].filter((f) => f.family.replace(/"/g, "") === "Kodarashi Comic").map((f) => `${f.weight} ${f.status}`));
+        assert.ok(faces.includes("400 loaded") || faces.includes("normal loaded"), faces.join());
     });
 
     test("a click on the title before the game is ready is kept, with a sign of waiting", async (t) => {
@@ -369,11 +377,11 @@ describe("the page's start", () => {
         const page = await open(t, { init: audioTap, context: { hasTouch: true } });
         const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
         // The page's own inline scripts (the import map, boot.js, the modules) and style by their
-        // hashes; data only for its face.
+        // hashes; the title's face from the page's copy as a blob.
         assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'( 'sha384-[A-Za-z0-9+/=]+'){3};/);
         assert.match(policy, /style-src 'self' 'sha384-[A-Za-z0-9+/=]+';/);
-        assert.match(policy, /font-src 'self' data:;/);
-        assert.doesNotMatch(policy.replace("font-src 'self' data:;", ""), /'unsafe-inline'|'unsafe-eval'|data:|\*/);
+        assert.match(policy, /font-src 'self' blob:;/);
+        assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|data:|\*/);
         await ready(page);
         await page.tap("#TitlePicture");
         await page.waitForFunction(() => globalThis.kodarashi.started());

@@ -13,6 +13,32 @@
     }
     const digest = (path) => digests[`./${path}`] || "";
 
+    // A copy the page holds as base64, as bytes.
+    function fromBase64(base64) {
+        // The browser's own decoder where it has one.
+        if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+        const text = atob(base64);
+        const bytes = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+        return bytes;
+    }
+
+    // The title pane's face, in the page just before this script: handed to the browser as a
+    // file of its own (a blob), which it unpacks off the main thread as it does a fetched face,
+    // where a face in the stylesheet would hold up the title's first layout. From the site when
+    // the page has no copy. Its text stays hidden until the face is in, as the game's does.
+    const kTitleFace = "fonts/ComicNeue-Regular.otf";
+    let titleFace = `url("${kTitleFace}")`;
+    try {
+        const copy = document.querySelector(`script[type="application/octet-stream"][data-file="${kTitleFace}"]`);
+        if (copy) titleFace = `url("${URL.createObjectURL(new Blob([fromBase64(copy.textContent.trim())], { type: "font/otf" }))}")`;
+    } catch {
+        // the site's file, then
+    }
+    const face = new FontFace("Kodarashi Comic", titleFace, { weight: "400", display: "block" });
+    document.fonts.add(face);
+    face.load().catch(() => {});
+
     // Long enough for a slow phone link, short enough that a request that never answers ends.
     // Tests set kodarashiFetchLimit (milliseconds) before the page runs.
     const limit = Number(globalThis.kodarashiFetchLimit) > 0 ? Number(globalThis.kodarashiFetchLimit) : 10000;
@@ -45,16 +71,7 @@
     let copies = null;
     function unpack(block) {
         try {
-            const base64 = block.textContent.trim();
-            let packed;
-            // The browser's own decoder where it has one.
-            if (Uint8Array.fromBase64) {
-                packed = Uint8Array.fromBase64(base64);
-            } else {
-                const text = atob(base64);
-                packed = new Uint8Array(text.length);
-                for (let i = 0; i < text.length; ++i) packed[i] = text.charCodeAt(i);
-            }
+            const packed = fromBase64(block.textContent.trim());
             const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
             return new Response(unpacked).arrayBuffer().catch(() => null);
         } catch {
