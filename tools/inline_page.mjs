@@ -55,11 +55,12 @@ const copies = early.map((file) => {
 });
 replaceOnce("</main>\n", `</main>\n${copies.join("")}<script type="module">${app}</script>\n`);
 
-// Every file of the site but the page, for the browser's check of offline.js and boot.js's of
-// each fetch.
+// Every file of the site but the page and the service worker (registered, never fetched by the
+// page; its version, written next, is digested from the finished page), for the browser's check
+// of offline.js and boot.js's of each fetch.
 const walk = (dir) => readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
     entry.isDirectory() ? walk(path.join(dir, entry.name)) : [path.relative(site, path.join(dir, entry.name))]);
-const files = walk(site).filter((f) => f !== "index.html").sort();
+const files = walk(site).filter((f) => f !== "index.html" && f !== "sw.js").sort();
 const integrity = files.map((f) => `  "./${f}": "${hash("sha384", readFileSync(path.join(site, f)))}"`).join(",\n");
 const importmap = `{"integrity": {\n${integrity}\n}}`;
 replaceOnce('<script type="importmap">{"integrity": {}}</script>', `<script type="importmap">${importmap}</script>`);

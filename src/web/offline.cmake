@@ -1,7 +1,6 @@
-# Included by site.cmake once every file is in place: the service worker learns the build's files
-# and a version digested from all of them (a new build changes the worker's bytes, so browsers
-# fetch it again). The digests of the page's files that site.cmake writes into index.html next
-# come from files already counted here, and what the page takes in from STAGE is counted too.
+# Included by site.cmake once every file is in place, the page written: the service worker learns
+# the build's files and a version digested from all of them (a new build changes the worker's
+# bytes, so browsers fetch it again). The page's list of digests leaves the worker out.
 file(GLOB_RECURSE offline_files RELATIVE "${SITE}" "${SITE}/*")
 list(REMOVE_ITEM offline_files "sw.js")
 list(SORT offline_files)
@@ -11,13 +10,6 @@ foreach(f IN LISTS offline_files)
   file(SHA256 "${SITE}/${f}" digest)
   string(APPEND offline_digests "${f} ${digest}\n")
   string(APPEND offline_list ", \"${f}\"")
-endforeach()
-# What the page takes in is part of the build too (a change to a module alone changes no file here).
-file(GLOB_RECURSE stage_files RELATIVE "${STAGE}" "${STAGE}/*")
-list(SORT stage_files)
-foreach(f IN LISTS stage_files)
-  file(SHA256 "${STAGE}/${f}" digest)
-  string(APPEND offline_digests "page/${f} ${digest}\n")
 endforeach()
 string(SHA256 offline_version "${offline_digests}")
 string(SUBSTRING "${offline_version}" 0 16 offline_version)

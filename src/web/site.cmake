@@ -122,12 +122,8 @@ foreach(tune IN LISTS tunes)
 endforeach()
 file(WRITE "${SITE}/site.json" "{\n  \"tunes\": [${tune_list}],\n  \"pictures\": [${picture_list}],\n  \"pictureSheet\": {\"file\": \"pictures/sheet.png\", \"size\": ${KODARASHI_SHEET_SIZE}, \"columns\": ${KODARASHI_SHEET_COLUMNS}, \"pictures\": [${sheet_list}]},\n  \"soundfont\": \"sound/TimGM6mb-kodarashi.sf2\"\n}\n")
 
-# The service worker's list and version, before the digests below take its final bytes.
-include("${CMAKE_CURRENT_LIST_DIR}/offline.cmake")
-
-# Keep this step last (but for the file modes): the page takes in its style, its scripts, the
-# title pane's face and the files its first game frame needs, and lists the digest of every file
-# the site holds by now.
+# The page takes in its style, its scripts, the title pane's face and the files its first game
+# frame needs, and lists the digest of every other file the site holds by now.
 set(early_files site.json kodarashi.wasm pictures/sheet.png)
 foreach(tune IN LISTS tunes)
   list(APPEND early_files "tunes/${tune}")
@@ -137,6 +133,10 @@ execute_process(COMMAND "${NODE}" "${TOOLS}/inline_page.mjs" "${SITE}" "${STAGE}
 if(NOT inlined EQUAL 0)
   message(FATAL_ERROR "site.cmake: index.html could not be written")
 endif()
+
+# Keep this step last (but for the file modes): the service worker's list and version, from
+# every file the site holds, the finished page among them.
+include("${CMAKE_CURRENT_LIST_DIR}/offline.cmake")
 
 include("${CMAKE_CURRENT_LIST_DIR}/file_modes.cmake")
 

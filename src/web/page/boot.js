@@ -26,7 +26,7 @@
     // The title pane's face, in the page just before this script: handed to the browser as a
     // file of its own (a blob), which it unpacks off the main thread as it does a fetched face,
     // where a face in the stylesheet would hold up the title's first layout. From the site when
-    // the page has no copy. Its text stays hidden until the face is in, as the game's does.
+    // the page has no copy. The caption stays hidden until the face is in.
     const kTitleFace = "fonts/ComicNeue-Regular.otf";
     let titleFace = `url("${kTitleFace}")`;
     try {
@@ -60,8 +60,7 @@
     }
 
     // The page holds its own copies of the files its first game frame needs (the build puts them
-    // at its end, gzipped, as base64), readable once it is parsed. A promise of the bytes (null
-    // when the copy is damaged), or undefined when the page has no copy or cannot unpack one.
+    // at its end, gzipped, as base64), readable once it is parsed.
     const parsed = new Promise((resolve) => {
         if (document.readyState !== "loading") resolve();
         else document.addEventListener("readystatechange", resolve, { once: true });
@@ -78,6 +77,8 @@
             return Promise.resolve(null);
         }
     }
+    // A promise of a copy's bytes (null when it is damaged), or undefined when the page has no
+    // copy or cannot unpack one.
     function copyIn(path) {
         if (typeof DecompressionStream !== "function") return undefined;
         if (!copies) {

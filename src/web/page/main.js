@@ -1,6 +1,7 @@
 // Starts the page: the title pane at once, then the game's module, its tunes, pictures and sound,
-// and the events the two desktop windows handle. boot.js has asked for the files and keeps the
-// title's click; whatever fails here is said on the page by it.
+// and the events the two desktop windows handle. boot.js holds the page's copies of the files
+// and keeps the title's click; whatever fails here is said on the page by it. The build bundles
+// this module and those it imports into the page.
 import createKodarashi from "./kodarashi.js";
 import { GamePane } from "./game_pane.js";
 import { buildTouchPad, listenForKeys } from "./keys.js";
@@ -23,8 +24,7 @@ if (!boot) {
     throw new Error("boot.js did not run");
 }
 
-// The short "how to play": one button or F1 away, out of the page while closed. Here rather than
-// in a module of its own, one request fewer before the first frame.
+// The short "how to play": one button or F1 away, out of the page while closed.
 function startHelp() {
     const button = document.getElementById("HelpButton");
     const panel = document.getElementById("Help");
