@@ -1,8 +1,8 @@
-// Writes the site's index.html from its template: the stylesheet, boot.js, the bundled modules
-// and the files the first game frame needs go into the page itself, so a first visit's first
-// frame takes one request (each further request costs a whole round trip on a slow phone link);
-// then the import map of every other file's digest and the policy, which allows exactly the
-// page's own inline scripts and style by their hashes.
+// Writes the site's index.html from its template: the stylesheet, boot.js, the bundled modules,
+// the title pane's face and the files the first game frame needs go into the page itself, so a
+// first visit's first frame takes one request (each further request costs a whole round trip on
+// a slow phone link); then the import map of every other file's digest and the policy, which
+// allows exactly the page's own inline scripts and style by their hashes.
 //   node tools/inline_page.mjs SITE STAGE TITLE_FACE EARLY_FILE...
 // STAGE holds style.css, boot.js and app.js (the bundle); TITLE_FACE and each EARLY_FILE are
 // paths in SITE.
@@ -29,12 +29,15 @@ function replaceOnce(from, to) {
     html = html.slice(0, at) + to + html.slice(at + from.length);
 }
 
-// No text the page holds may end its element early.
+// No text the page holds may end its element early, nor ("<!--" in a script) change how the
+// parser reads what follows.
 function inlined(file, closing) {
     const text = readFileSync(path.join(stage, file), "utf8").trimEnd();
-    if (text.toLowerCase().includes(closing)) {
-        console.error(`inline_page.mjs: ${file} holds ${closing}`);
-        process.exit(1);
+    for (const marker of [closing, "<!--"]) {
+        if (text.toLowerCase().includes(marker)) {
+            console.error(`inline_page.mjs: ${file} holds ${marker}`);
+            process.exit(1);
+        }
     }
     return text;
 }
