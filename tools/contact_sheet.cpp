@@ -7,12 +7,12 @@
 #include <QPainter>
 
 #include <cstdio>
-#include <memory>
 
 #include "desktop/fonts.h"
 #include "desktop/frm_main.h"
 #include "desktop/frm_splash.h"
 #include "desktop/pictures.h"
+#include "desktop/start.h"
 #include "game/mci.h"
 #include "world/map_rows.h"
 #include "world/random.h"
@@ -74,20 +74,13 @@ bool SaveWindows(const QString& titlePath, const QString& gamePath) {
     SilentMci mci;
     ClockRandom random;
     Game game(mci, random, ".");
-    std::unique_ptr<FrmMain> frmMain;
-    FrmSplash frmSplash(
-        game,
-        [&]() {
-            frmMain = std::make_unique<FrmMain>(game);
-            frmMain->Form_Load();
-            return frmMain.get();
-        },
-        [] {});
+    TitleAndGame windows(game, [] {});
+    FrmSplash& frmSplash = windows.title();
     frmSplash.Form_Load();
     frmSplash.show();
     if (!frmSplash.grab().save(titlePath, "PNG")) return false;
     frmSplash.Form_Click();
-    return frmMain && frmMain->grab().save(gamePath, "PNG");
+    return windows.game() && windows.game()->grab().save(gamePath, "PNG");
 }
 
 }  // namespace

@@ -93,19 +93,26 @@ void ConfigureApplication() {
     RegisterFontSubstitutions();
 }
 
+TitleAndGame::TitleAndGame(Game& game, std::function<void()> endProgram)
+    : frmSplash_(
+          game,
+          [this, &game]() {
+              frmMain_ = std::make_unique<FrmMain>(game);
+              frmMain_->Form_Load();
+              return frmMain_.get();
+          },
+          std::move(endProgram)) {}
+
+TitleAndGame::~TitleAndGame() = default;
+
+void TitleAndGame::ReleaseGame() { frmMain_.reset(); }
+
 int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<void()>& begin,
                  const std::function<void(QWidget&)>& beforeShow) {
     ClockRandom random;
     Game game(mci, random, programDir);
-    std::unique_ptr<FrmMain> frmMain;
-    FrmSplash frmSplash(
-        game,
-        [&]() {
-            frmMain = std::make_unique<FrmMain>(game);
-            frmMain->Form_Load();
-            return frmMain.get();
-        },
-        [] { QCoreApplication::quit(); });
+    TitleAndGame windows(game, [] { QCoreApplication::quit(); });
+    FrmSplash& frmSplash = windows.title();
     frmSplash.Form_Load();
     if (beforeShow) beforeShow(frmSplash);
     // The media layer's loading (its library, the sound device, the soundfont) would compete
@@ -113,7 +120,7 @@ int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<vo
     new BeginAfterFirstPaint(frmSplash, begin);
     frmSplash.show();
     const int status = QApplication::exec();
-    frmMain.reset();  // the game window's release sends its last stop command
+    windows.ReleaseGame();
     return status;
 }
 

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "desktop/frm_splash.h"
 #include "game/mci.h"
 
 namespace kodarashi {
@@ -33,6 +35,24 @@ void SetDefaultMessageRules();
 // The application's name, desktop entry and icon, the window faces, and the rule that the
 // windows, not the toolkit, decide when the run ends. Call once, after QApplication exists.
 void ConfigureApplication();
+
+// The run's two windows: the title window, whose click creates and loads the game window this
+// holds. endProgram ends the run.
+class TitleAndGame {
+public:
+    TitleAndGame(Game& game, std::function<void()> endProgram);
+    ~TitleAndGame();
+
+    FrmSplash& title() { return frmSplash_; }
+    // Null until the title's click.
+    FrmMain* game() { return frmMain_.get(); }
+    // Releases the game window (its release sends its last stop command).
+    void ReleaseGame();
+
+private:
+    std::unique_ptr<FrmMain> frmMain_;
+    FrmSplash frmSplash_;
+};
 
 // Loads and shows the title window, runs the event loop until a window ends the run, then
 // releases the game window (its last stop command goes to mci) and returns the loop's status.
