@@ -112,14 +112,23 @@ export function audioTap() {
     };
 }
 
-// Runs in the page before its scripts: readCanvas(canvas) reads a canvas back through a copy.
+// Runs in the page before its scripts: readCanvas(source) reads a canvas or a decoded picture
+// (at its own size) back through a copy; readPng(base64) decodes a PNG, such as a screenshot, to
+// { width, height, data }.
 export function canvasReader() {
-    globalThis.readCanvas = (canvas) => {
+    globalThis.readCanvas = (source) => {
         const copy = document.createElement("canvas");
-        copy.width = canvas.width;
-        copy.height = canvas.height;
+        copy.width = source.naturalWidth || source.width;
+        copy.height = source.naturalHeight || source.height;
         const c = copy.getContext("2d", { willReadFrequently: true });
-        c.drawImage(canvas, 0, 0);
+        c.drawImage(source, 0, 0);
         return c.getImageData(0, 0, copy.width, copy.height).data;
+    };
+    globalThis.readPng = async (base64) => {
+        // The page's policy takes images from the site and blobs only.
+        const image = new Image();
+        image.src = URL.createObjectURL(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "image/png" }));
+        await image.decode();
+        return { width: image.naturalWidth, height: image.naturalHeight, data: globalThis.readCanvas(image) };
     };
 }

@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 import { startServer } from "../../tools/static_server.mjs";
-import { findChromium, openPage } from "./browser.mjs";
+import { canvasReader, findChromium, openPage } from "./browser.mjs";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
@@ -52,6 +52,7 @@ async function open(t, url) {
         await context.close();
         rmSync(profile, { recursive: true, force: true });
     });
+    await context.addInitScript(canvasReader);
     const page = await openPage(context, url);
     t.after(() => assert.deepEqual(page.problems, [], "the page's console stays clean"));
     return { context, page };
@@ -94,12 +95,7 @@ describe("installing and playing offline", () => {
             const image = new Image();
             image.src = src;
             await image.decode();
-            const canvas = document.createElement("canvas");
-            canvas.width = image.width;
-            canvas.height = image.height;
-            const c = canvas.getContext("2d");
-            c.drawImage(image, 0, 0);
-            return c.getImageData(0, 0, 1, 1).data[3];
+            return globalThis.readCanvas(image)[3];
         }, maskable.src);
         assert.equal(corner, 255);
         await kept(page);

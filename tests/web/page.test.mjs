@@ -624,32 +624,17 @@ describe("touch, scaling and the desktop's pixels", () => {
     test("crisp at device pixel ratio 2: whole device pixels per picture pixel", async (t) => {
         const page = await open(t, { context: { viewport: { width: 1100, height: 900 }, deviceScaleFactor: 2 } });
         // Each picture pixel must be a factor x factor square of device pixels of that pixel's colour.
-        const compare = async (selector, w, h, from) => {
+        const compare = async (selector, w, h) => {
             const factor = Number(await page.evaluate(() => document.documentElement.dataset.scale));
             // The whole viewport: an element's own screenshot rounds its box out to whole CSS pixels.
             const shot = await page.screenshot({ scale: "device" });
-            const bad = await page.evaluate(async ({ png, w, h, factor, selector, from }) => {
-                const decode = async (src) => {
-                    const image = new Image();
-                    image.src = src;
-                    await image.decode();
-                    const canvas = document.createElement("canvas");
-                    canvas.width = image.width;
-                    canvas.height = image.height;
-                    const c = canvas.getContext("2d");
-                    c.drawImage(image, 0, 0);
-                    return { width: image.width, height: image.height, data: c.getImageData(0, 0, image.width, image.height).data };
-                };
-                // The page's policy takes no data: pictures.
-                const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-                const shot = await decode(URL.createObjectURL(new Blob([bytes], { type: "image/png" })));
+            const bad = await page.evaluate(async ({ png, w, h, factor, selector }) => {
+                const shot = await globalThis.readPng(png);
                 const element = document.querySelector(selector);
                 const r = element.getBoundingClientRect();
                 const left = r.left * devicePixelRatio, top = r.top * devicePixelRatio;
                 if (left !== Math.round(left) || top !== Math.round(top)) return `placed at device pixel ${left},${top}`;
-                const source = from === "canvas"
-                    ? { width: element.width, data: globalThis.readCanvas(element) }
-                    : await decode(element.src);
+                const source = { width: element.naturalWidth || element.width, data: globalThis.readCanvas(element) };
                 for (let y = 0; y < h * factor; ++y) {
                     for (let x = 0; x < w * factor; ++x) {
                         const s = (Math.floor(y / factor) * source.width + Math.floor(x / factor)) * 4;
@@ -660,15 +645,15 @@ describe("touch, scaling and the desktop's pixels", () => {
                     }
                 }
                 return null;
-            }, { png: shot.toString("base64"), w, h, factor, selector, from });
+            }, { png: shot.toString("base64"), w, h, factor, selector });
             assert.equal(bad, null, selector);
             return factor;
         };
         // The title pane shows the picture's leftmost 297 columns, at the game pane's scale: four
         // device pixels per game pixel make the game pane 2016 of the window's 2200 device pixels wide.
-        const titleFactor = await compare("#TitlePicture", 297, 200, "image");
+        const titleFactor = await compare("#TitlePicture", 297, 200);
         await startGame(page);
-        const factor = await compare("#View", 224, 224, "canvas");
+        const factor = await compare("#View", 224, 224);
         assert.deepEqual([titleFactor, factor], [4, 4]);
     });
 

@@ -100,28 +100,10 @@ async function blocksOf(page, id, scale, size, shown = size) {
     for (const clip of strips) {
         const shot = await page.screenshot({ clip, scale: "device" });
         const bad = await page.evaluate(async ({ png, id, clip, scale, dpr, size, boxSize, seen }) => {
-            // The page's policy takes images from the site and blobs only.
-            const image = new Image();
-            image.src = URL.createObjectURL(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))], { type: "image/png" }));
-            await image.decode();
-            const canvas = document.createElement("canvas");
-            canvas.width = image.width;
-            canvas.height = image.height;
-            const c = canvas.getContext("2d", { willReadFrequently: true });
-            c.drawImage(image, 0, 0);
-            const shot = c.getImageData(0, 0, image.width, image.height).data;
+            const image = await globalThis.readPng(png);
+            const shot = image.data;
             const element = document.getElementById(id);
-            let source;
-            if (element instanceof HTMLCanvasElement) {
-                source = { width: element.width, data: globalThis.readCanvas(element) };
-            } else {
-                const copy = document.createElement("canvas");
-                copy.width = element.naturalWidth;
-                copy.height = element.naturalHeight;
-                const cc = copy.getContext("2d", { willReadFrequently: true });
-                cc.drawImage(element, 0, 0);
-                source = { width: copy.width, data: cc.getImageData(0, 0, copy.width, copy.height).data };
-            }
+            const source = { width: element.naturalWidth || element.width, data: globalThis.readCanvas(element) };
             const r = element.getBoundingClientRect();
             const x0 = Math.round((clip.x - r.left) * dpr);
             const y0 = Math.round((clip.y - r.top) * dpr);
