@@ -100,10 +100,5 @@ if [ "$EXPECT" = runs ]; then
 fi
 
 # The program's own wait for a display that never answers is a few seconds; this is far more.
-await_end 30 "was still starting $(bound 30) s later"
-status=$END_STATUS
-[ "$status" -eq 1 ] || fail "the program ended with status $status, not 1"
-[ -s "$WORK/out" ] && fail "the program printed on its standard output"
-[ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q '^kodarashi: no display' "$WORK/err" ||
-    fail "the program did not say in one line of its own that there is no display"
+expect_refusal '^kodarashi: no display' "that there is no display"
 echo "passed: $CASE: one line, status 1"

@@ -282,6 +282,16 @@ await_end() {  # SECONDS WHAT
     PROGRAM_PID=""
 }
 
+# A start the program refused: it ended within the bound with status 1, nothing on its standard
+# output ($WORK/out) and one line of its own on standard error ($WORK/err) matching PATTERN.
+expect_refusal() {  # PATTERN WHAT
+    await_end 30 "was still starting $(bound 30) s later"
+    [ "$END_STATUS" -eq 1 ] || fail "the program ended with status $END_STATUS, not 1"
+    [ -s "$WORK/out" ] && fail "the program printed on its standard output"
+    [ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q "$1" "$WORK/err" ||
+        fail "the program did not say in one line of its own $2"
+}
+
 # Asks the window to close and checks the end: status 0, in time, nothing on either stream.
 close_and_check() {
     "$KODARASHI_PROBE" close "$1" || fail "could not send the close request"

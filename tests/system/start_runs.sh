@@ -58,10 +58,5 @@ esac
 script="${WRAP[*]:-true}; exec \"\$0\" \"\$@\" ${REDIRECT[*]}"
 (cd "$WORK/cwd" && exec bash -c "$script" "$PROGRAM_DIR/kodarashi" "${ARGS[@]}") >"$WORK/out" 2>"$WORK/err" &
 PROGRAM_PID=$!
-await_end 30 "was still starting $(bound 30) s later"
-status=$END_STATUS
-[ "$status" -eq 1 ] || fail "the program ended with status $status, not 1"
-[ -s "$WORK/out" ] && fail "the program printed on its standard output"
-[ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q "^kodarashi: .*$WHAT" "$WORK/err" ||
-    fail "the program did not say in one line of its own: $WHAT"
+expect_refusal "^kodarashi: .*$WHAT" ": $WHAT"
 echo "passed: $CASE: $(cat "$WORK/err")"
