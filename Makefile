@@ -12,12 +12,14 @@ NO_DISPLAY = env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen
 WEB_ENV = env NODE_PATH=/usr/share/nodejs
 
 # What scripts/install-deps installs, and whether a new build folder gets the tests: the game
-# alone for `make build` and `make run`, the browser edition too for `make web`, everything for
-# the tests.
+# alone for `make build` and `make run`, with cpack's helpers for `make package`, the browser
+# edition too for `make web`, everything for the tests.
 ifneq ($(filter test test-%,$(MAKECMDGOALS)),)
 DEPS_SET = test
 else ifneq ($(filter web web-%,$(MAKECMDGOALS)),)
 DEPS_SET = web
+else ifneq ($(filter package,$(MAKECMDGOALS)),)
+DEPS_SET = package
 else
 DEPS_SET = run
 endif
@@ -82,6 +84,12 @@ $(WEB_BUILD)/Makefile: | deps
 web: build $(WEB_BUILD)/Makefile
 	@cmake --build $(BUILD) -j$(JOBS) --target kodarashi_web_assets -- --no-print-directory -s
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j$(JOBS) --target kodarashi_site -- --no-print-directory -s
+
+# The Debian package, build/kodarashi_<version>_amd64.deb.
+package: build
+	@rm -f $(BUILD)/kodarashi_*.deb
+	@cd $(BUILD) && cpack -G DEB > ../$(BUILD).cpack.log 2>&1 || { cat ../$(BUILD).cpack.log; exit 1; }
+	@ls $(BUILD)/kodarashi_*_amd64.deb
 
 web-run: web
 	@node tools/static_server.mjs $(WEB_BUILD)/site
