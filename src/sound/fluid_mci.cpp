@@ -36,9 +36,12 @@ static_assert(static_cast<int>(Interpolation::kNone) == FLUID_INTERP_NONE &&
 
 // How often the worker looks for tunes that have finished, while any sound.
 constexpr auto kReapInterval = std::chrono::milliseconds(100);
-// The audio thread asks for sound a period (93 ms) at a time. Silent this long, the output is
-// gone: its server ended (the thread then stops) or stopped answering (the thread waits on it).
-constexpr auto kOutputSilence = std::chrono::milliseconds(1000);
+// The audio thread asks for sound a period (93 ms) at a time. Silent for three periods and a
+// little (a busy machine may hold one back), the output is gone: its server ended (the thread
+// then stops) or stopped answering (the thread waits on it).
+constexpr auto kOutputSilence = std::chrono::milliseconds(320);
+// While a tune sounds with its output gone, how often the output is looked for again.
+constexpr auto kReopenInterval = std::chrono::milliseconds(250);
 // How long the end of the game waits for the worker before leaving it behind.
 constexpr auto kStopBound = std::chrono::milliseconds(1000);
 
@@ -272,7 +275,11 @@ struct FluidMci::Impl {
             Reap();
             // A driver left open streams silence, waking its threads hundreds of times a
             // second for nothing; it is opened again by the next play.
-            if (tunes.empty() && fading.empty()) CloseDevice();
+            if (tunes.empty() && fading.empty()) {
+                CloseDevice();
+            } else {
+                Guarded([&] { KeepOutput(); });
+            }
             lock.lock();
             handled += batch.size();
             idleCv.notify_all();
@@ -376,13 +383,33 @@ struct FluidMci::Impl {
         deviceOpen = false;
     }
 
-    void OpenDevice() {
+    bool OutputSilent() const {
+        return driver != nullptr && Now() - lastMix.load() > std::chrono::nanoseconds(kOutputSilence).count();
+    }
+
+    // While tunes sound, an output that has gone (a sound server restarted, say) is closed and
+    // opened again as soon as it is seen gone, and then every so often: the tunes follow the
+    // rendered samples, so they go on from where they were on the new one. Only the driver that
+    // worked is tried again: while a sound server restarts, another (ALSA's own device) would
+    // take the sound card from it.
+    void KeepOutput() {
+        if (!options.audioOutput || noSound.load() || tunes.empty() || workingDriver.empty()) return;
+        if (OutputSilent()) CloseDevice();  // with a stopped server, this waits until the server runs again
+        if (driver != nullptr || Now() < nextReopen) return;
+        OpenDevice({workingDriver});
+        noDevice = driver == nullptr;
+        if (driver == nullptr) nextReopen = Now() + std::chrono::nanoseconds(kReopenInterval).count();
+    }
+
+    void OpenDevice() { OpenDevice(options.audioDrivers); }
+
+    void OpenDevice(const std::vector<std::string>& names) {
         std::vector<std::string> builtIn;
         fl->fluid_settings_foreach_option(settings, "audio.driver", &builtIn,
                                           [](void* data, const char*, const char* option) {
                                               static_cast<std::vector<std::string>*>(data)->push_back(option);
                                           });
-        for (const std::string& name : options.audioDrivers) {
+        for (const std::string& name : names) {
             if (Quitting()) return;
             if (std::find(builtIn.begin(), builtIn.end(), name) == builtIn.end()) continue;
             fl->fluid_settings_setstr(settings, "audio.driver", name.c_str());
@@ -390,7 +417,10 @@ struct FluidMci::Impl {
             deviceOpen = true;
             lastMix = Now();
             driver = fl->new_fluid_audio_driver2(settings, &Impl::Mix, this);
-            if (driver != nullptr) return;
+            if (driver != nullptr) {
+                workingDriver = name;
+                return;
+            }
             deviceOpen = false;
         }
     }
@@ -467,9 +497,7 @@ struct FluidMci::Impl {
         }
         if (options.audioOutput) {
             // Once for each play, never more: a server that went away is looked for afresh.
-            if (driver != nullptr && Now() - lastMix.load() > std::chrono::nanoseconds(kOutputSilence).count()) {
-                CloseDevice();  // with a stopped server, this waits until the server runs again
-            }
+            if (OutputSilent()) CloseDevice();  // with a stopped server, this waits until it runs again
             if (driver == nullptr) OpenDevice();
             noDevice = driver == nullptr;
             if (driver == nullptr || !PrepareSoundfont()) return;
@@ -639,6 +667,8 @@ struct FluidMci::Impl {
     const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
+    std::string workingDriver;     // the last driver that opened
+    std::int64_t nextReopen = 0;  // KeepOutput's next try, on Now()'s clock
     std::string soundfont;                    // the one in use, once one has been found
     std::set<std::string> refusedSoundfonts;  // not looked at again
     unsigned long long soundfontLoads = 0;

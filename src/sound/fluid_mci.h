@@ -81,6 +81,9 @@ struct FluidMciOptions {
 //    the worker sees when the audio thread stops asking for sound), "play" of a
 //    good file answers kMciNoSoundOutput at once and the worker tries once, for
 //    that play, to open the output again; if it opens, the tune sounds.
+//  - While tunes sound, an output that goes away (its audio thread stops asking for sound for
+//    a few periods) is opened again at once and then every quarter second until it opens; the
+//    tunes go on from where they were.
 // Each sounding tune has a synthesizer of its own, holding only the soundfont's
 // zones and samples that the tune's notes reach.
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.

@@ -9,6 +9,7 @@
 #   frozen-start    the server frozen before the program starts, then the title window's close
 #   restarted       the server killed and started again while the world theme plays: the
 #                   victory tune reaches the new one
+#   restarted-sounding  the same, with no key pressed after: the world theme goes on, on the new one
 #   mixer           the stream's name, icon and id; a mute of music players and the game's own
 #                   mute are remembered apart
 #   mixer-empty-override  the same name, icon and id with PULSE_PROP_OVERRIDE set but empty
@@ -100,6 +101,18 @@ case $CASE in
         wait "$PULSE_PID" 2>/dev/null
         start_sound
         walk_to_victory
+        await_stream
+        close_and_check "$GAME"
+        ;;
+    restarted-sounding)
+        start_sound
+        start_program
+        wait_title
+        open_game
+        await_stream
+        kill -KILL "$PULSE_PID"
+        wait "$PULSE_PID" 2>/dev/null
+        start_sound
         await_stream
         close_and_check "$GAME"
         ;;
