@@ -95,8 +95,7 @@ web-run: web
 	@node tools/static_server.mjs $(WEB_BUILD)/site
 
 web-dist: web
-	@rm -f $(WEB_BUILD)/kodarashi-web.zip
-	@cd $(WEB_BUILD)/site && cmake -E tar cf ../kodarashi-web.zip --format=zip .
+	@cmake -DSITE=$(abspath $(WEB_BUILD)/site) -DZIP=$(abspath $(WEB_BUILD)/kodarashi-web.zip) -P src/web/zip_site.cmake
 	@echo "$(WEB_BUILD)/kodarashi-web.zip"
 
 # The core's suite built with em++ under node, then the page in headless Chromium.

@@ -2,7 +2,7 @@
 // new build, and every file of the site and its zip readable by all.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -166,20 +166,34 @@ describe("files", () => {
         return entry.isDirectory() ? [full, ...walk(full)] : [full];
     });
 
-    test("every file of the site is 0644 and every folder 0755", () => {
-        const wrong = walk(site).map((file) => {
-            const mode = statSync(file).mode & 0o777;
-            const want = statSync(file).isDirectory() ? 0o755 : 0o644;
-            return mode === want ? null : `${path.relative(site, file)} ${mode.toString(8)}`;
-        }).filter(Boolean);
-        assert.deepEqual(wrong, []);
+    const wrongModes = (root) => [root, ...walk(root)].map((file) => {
+        const mode = statSync(file).mode & 0o777;
+        const want = statSync(file).isDirectory() ? 0o755 : 0o644;
+        return mode === want ? null : `${path.relative(root, file) || "."} ${mode.toString(8)}`;
+    }).filter(Boolean);
+
+    test("every file of the site is 0644 and every folder 0755, the site's own folder too", () => {
+        assert.deepEqual(wrongModes(site), []);
     });
 
-    test("the zip `make web-dist` makes stores every file readable by all", (t) => {
+    // A build under umask 077 makes every folder 0700, the site's own among them, and `rsync -a`
+    // carries that mode to the server.
+    test("the build's last step gives the modes to a site made under umask 077", (t) => {
+        const dir = mkdtempSync(path.join(os.tmpdir(), "kodarashi-modes-"));  // 0700
+        t.after(() => rmSync(dir, { recursive: true, force: true }));
+        mkdirSync(path.join(dir, "pictures"), { mode: 0o700 });
+        writeFileSync(path.join(dir, "pictures", "a.gif"), "", { mode: 0o600 });
+        writeFileSync(path.join(dir, "index.html"), "", { mode: 0o600 });
+        execFileSync("cmake", [`-DSITE=${dir}`, "-P", path.join(repo, "src/web/file_modes.cmake")], { stdio: "ignore" });
+        assert.deepEqual(wrongModes(dir), []);
+    });
+
+    test("the zip `make web-dist` makes stores every file readable by all, the offline worker last", (t) => {
         const dir = mkdtempSync(path.join(os.tmpdir(), "kodarashi-zip-"));
         t.after(() => rmSync(dir, { recursive: true, force: true }));
         const zip = path.join(dir, "site.zip");
-        execFileSync("cmake", ["-E", "tar", "cf", zip, "--format=zip", "."], { cwd: site, stdio: "ignore" });
+        execFileSync("cmake", [`-DSITE=${site}`, `-DZIP=${zip}`, "-P", path.join(repo, "src/web/zip_site.cmake")],
+            { stdio: "ignore" });
         // The central directory: each entry's Unix mode is the top half of its external attributes.
         const bytes = readFileSync(zip);
         const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
@@ -192,7 +206,8 @@ describe("files", () => {
             modes.set(name, (bytes.readUInt32LE(at + 38) >>> 16) & 0o777);
             at += 46 + nameLength + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
         }
-        assert.ok(modes.has("./pictures/title.gif") || modes.has("pictures/title.gif"), [...modes.keys()].slice(0, 5).join());
+        assert.ok(modes.has("pictures/title.gif"), [...modes.keys()].slice(0, 5).join());
+        assert.equal([...modes.keys()].at(-1), "sw.js");
         const unreadable = [...modes].filter(([name, mode]) => (name.endsWith("/") ? mode !== 0o755 : mode !== 0o644));
         assert.deepEqual(unreadable, []);
     });
