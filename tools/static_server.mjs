@@ -25,13 +25,19 @@ const kTypes = {
 };
 
 // Serves root; with gzip, answers a client that accepts it compressed, as most web servers do.
-// Returns { server, url, close(), bytesSent() }.
-export async function startServer(root, { port = 0, gzip = true } = {}) {
+// Tests may pass answer(request, url): an answer of their own ({ status, headers, body }) for a
+// request, or null for the file. Returns { server, url, close(), bytesSent() }.
+export async function startServer(root, { port = 0, gzip = true, answer = null } = {}) {
     const base = path.resolve(root);
     let sent = 0;
     const server = createServer(async (request, response) => {
         try {
             const url = new URL(request.url, "http://127.0.0.1");
+            const own = answer?.(request, url);
+            if (own) {
+                response.writeHead(own.status ?? 200, own.headers ?? {}).end(own.body);
+                return;
+            }
             let file = path.normalize(path.join(base, decodeURIComponent(url.pathname)));
             if (file !== base && !file.startsWith(base + path.sep)) {
                 response.writeHead(403).end();

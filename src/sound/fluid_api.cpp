@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,13 @@ namespace kodarashi {
 namespace {
 
 void DropFluidLog(int, const char*, void*) {}
+
+thread_local bool onWorker = false;
+std::atomic<std::uint64_t> errorsOffWorkers{0};
+
+void CountFluidError(int, const char*, void*) {
+    if (!onWorker) errorsOffWorkers.fetch_add(1, std::memory_order_relaxed);
+}
 void DropAlsaError(const char*, int, const char*, int, const char*, ...) {}
 void DropGLibLog(const char*, int, const char*, void*) {}
 
@@ -38,9 +47,8 @@ Function Find(void* library, const char* name) {
 // loads happen on the worker, off the game's way, so one thread is plenty. Each is looked up
 // in FluidSynth's dependency tree: a build without one has nothing to quiet or limit.
 void Quiet(void* library, const FluidApi& api) {
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-        api.fluid_set_log_function(level, DropFluidLog, nullptr);
-    }
+    for (int level : {FLUID_PANIC, FLUID_ERR}) api.fluid_set_log_function(level, CountFluidError, nullptr);
+    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) api.fluid_set_log_function(level, DropFluidLog, nullptr);
     if (auto set = Find<SetAlsaErrorHandler>(library, "snd_lib_error_set_handler")) set(DropAlsaError);
     if (auto set = Find<SetGLibDefaultHandler>(library, "g_log_set_default_handler")) set(DropGLibLog, nullptr);
     if (auto set = Find<SetOpenMpThreads>(library, "omp_set_num_threads")) set(1);
@@ -75,6 +83,10 @@ std::unique_ptr<FluidApi> Load(const std::string& library) {
 }
 
 }  // namespace
+
+void MarkFluidWorkerThread() { onWorker = true; }
+
+std::uint64_t FluidErrorsOffWorkers() { return errorsOffWorkers.load(std::memory_order_relaxed); }
 
 const FluidApi* LoadFluidApi(const std::string& library) {
     // Never destroyed: a worker or an audio thread may still call these functions while the

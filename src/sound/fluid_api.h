@@ -8,6 +8,7 @@
 
 #include <fluidsynth.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kodarashi {
@@ -48,5 +49,12 @@ struct FluidApi {
 // to one thread. nullptr when the library cannot be loaded or lacks any function; the game
 // then has no sound output. Safe to call from any thread.
 const FluidApi* LoadFluidApi(const std::string& library);
+
+// FluidSynth's own complaints are dropped, but one from an audio driver's thread means the
+// output has failed (its sound server went away, say), and the thread stops asking for sound.
+// The sound layer's workers mark themselves; every error FluidSynth logs on any other thread
+// (only the drivers' threads call into it) is counted here.
+void MarkFluidWorkerThread();
+std::uint64_t FluidErrorsOffWorkers();
 
 }  // namespace kodarashi

@@ -36,10 +36,10 @@ static_assert(static_cast<int>(Interpolation::kNone) == FLUID_INTERP_NONE &&
 
 // How often the worker looks for tunes that have finished, while any sound.
 constexpr auto kReapInterval = std::chrono::milliseconds(100);
-// The audio thread asks for sound a period (93 ms) at a time. Silent for three periods and a
-// little (a busy machine may hold one back), the output is gone: its server ended (the thread
-// then stops) or stopped answering (the thread waits on it).
-constexpr auto kOutputSilence = std::chrono::milliseconds(320);
+// The audio thread asks for sound a period (93 ms) at a time, once its stream has started (a
+// quarter second or more after the open). Silent for a second, the output is gone: its server
+// stopped answering (the thread waits on it), or ended without the driver saying so.
+constexpr auto kOutputSilence = std::chrono::milliseconds(1000);
 // While a tune sounds with its output gone, how often the output is looked for again.
 constexpr auto kReopenInterval = std::chrono::milliseconds(250);
 // How long the end of the game waits for the worker before leaving it behind.
@@ -242,6 +242,7 @@ struct FluidMci::Impl {
     // --- worker thread ---
 
     void Run() {
+        MarkFluidWorkerThread();
         {
             std::unique_lock lock(queueMutex);
             queueCv.wait(lock, [&] { return begun || quitting; });
@@ -383,8 +384,11 @@ struct FluidMci::Impl {
         deviceOpen = false;
     }
 
-    bool OutputSilent() const {
-        return driver != nullptr && Now() - lastMix.load() > std::chrono::nanoseconds(kOutputSilence).count();
+    // The driver's thread said it failed, or has not asked for sound for too long.
+    bool OutputGone() const {
+        if (driver == nullptr) return false;
+        return FluidErrorsOffWorkers() != errorsAtOpen ||
+               Now() - lastMix.load() > std::chrono::nanoseconds(kOutputSilence).count();
     }
 
     // While tunes sound, an output that has gone (a sound server restarted, say) is closed and
@@ -394,7 +398,7 @@ struct FluidMci::Impl {
     // take the sound card from it.
     void KeepOutput() {
         if (!options.audioOutput || noSound.load() || tunes.empty() || workingDriver.empty()) return;
-        if (OutputSilent()) CloseDevice();  // with a stopped server, this waits until the server runs again
+        if (OutputGone()) CloseDevice();  // with a stopped server, this waits until the server runs again
         if (driver != nullptr || Now() < nextReopen) return;
         OpenDevice({workingDriver});
         noDevice = driver == nullptr;
@@ -416,6 +420,7 @@ struct FluidMci::Impl {
             // Set first: the driver's thread may call Mix before this returns.
             deviceOpen = true;
             lastMix = Now();
+            errorsAtOpen = FluidErrorsOffWorkers();
             driver = fl->new_fluid_audio_driver2(settings, &Impl::Mix, this);
             if (driver != nullptr) {
                 workingDriver = name;
@@ -497,10 +502,13 @@ struct FluidMci::Impl {
         }
         if (options.audioOutput) {
             // Once for each play, never more: a server that went away is looked for afresh.
-            if (OutputSilent()) CloseDevice();  // with a stopped server, this waits until it runs again
+            if (OutputGone()) CloseDevice();  // with a stopped server, this waits until it runs again
             if (driver == nullptr) OpenDevice();
             noDevice = driver == nullptr;
-            if (driver == nullptr || !PrepareSoundfont()) return;
+            // Where an output has worked, its server is restarting: the tune waits for it
+            // (KeepOutput), so the music of a game begun meanwhile is not lost.
+            if (driver == nullptr && workingDriver.empty()) return;
+            if (!PrepareSoundfont()) return;
         }
         auto tune = std::make_unique<Tune>();
         tune->key = key;
@@ -667,8 +675,9 @@ struct FluidMci::Impl {
     const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    std::string workingDriver;     // the last driver that opened
-    std::int64_t nextReopen = 0;  // KeepOutput's next try, on Now()'s clock
+    std::string workingDriver;                // the last driver that opened
+    std::int64_t nextReopen = 0;              // KeepOutput's next try, on Now()'s clock
+    std::uint64_t errorsAtOpen = 0;           // FluidErrorsOffWorkers() as the driver opened
     std::string soundfont;                    // the one in use, once one has been found
     std::set<std::string> refusedSoundfonts;  // not looked at again
     unsigned long long soundfontLoads = 0;

@@ -80,10 +80,11 @@ struct FluidMciOptions {
 //  - Without a sound output (none at the start, or its server went away, which
 //    the worker sees when the audio thread stops asking for sound), "play" of a
 //    good file answers kMciNoSoundOutput at once and the worker tries once, for
-//    that play, to open the output again; if it opens, the tune sounds.
-//  - While tunes sound, an output that goes away (its audio thread stops asking for sound for
-//    a few periods) is opened again at once and then every quarter second until it opens; the
-//    tunes go on from where they were.
+//    that play, to open the output again; if it opens, the tune sounds. Where an output
+//    has opened before in the run, the tune waits for it to come back (below).
+//  - While tunes sound, an output that goes away (its driver reports an error, or its audio
+//    thread stops asking for sound for a second) is opened again at once and then every
+//    quarter second until it opens; the tunes go on from where they were.
 // Each sounding tune has a synthesizer of its own, holding only the soundfont's
 // zones and samples that the tune's notes reach.
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.

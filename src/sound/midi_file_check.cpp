@@ -12,9 +12,9 @@
 namespace kodarashi {
 namespace {
 
-// The synthesizer's player keeps at most this many tracks and refuses the
-// whole file beyond it.
-constexpr std::uint32_t kMaxTracks = 128;
+// The synthesizer's player keeps one track fewer than its table's 128 (it refuses the whole file
+// once the table is full) and plays a file of 128 as silence.
+constexpr std::uint32_t kMaxTracks = 127;
 
 bool IsPrintableId(const unsigned char* p) {
     for (int i = 0; i < 4; ++i) {

@@ -161,10 +161,10 @@ TEST(IsWellFormedMidiTest, AcceptsWhatThePlayerCanLoad) {
     const std::vector<Case> cases{
         {"a built tune", PianoTune(2.0), true},
         {"format 1, two tracks", WithTracks(Header(1, 2, 96), 2), true},
-        {"128 tracks", WithTracks(Header(1, 128, 96), 128), true},
+        {"127 tracks", WithTracks(Header(1, 127, 96), 127), true},
         {"unknown chunk before the track", withUnknownChunk, true},
         {"bytes after the last track", trailingBytes, true},
-        {"129 tracks", WithTracks(Header(1, 129, 96), 129), false},
+        {"128 tracks", WithTracks(Header(1, 128, 96), 128), false},
         {"fewer tracks than declared", WithTracks(Header(1, 2, 96), 1), false},
         {"no tracks declared", WithTracks(Header(0, 0, 96), 1), false},
         {"format 3", WithTracks(Header(3, 1, 96), 1), false},
@@ -371,6 +371,22 @@ TEST_F(FluidMciTest, StopFadesTheTuneOutWithoutAClickAndIsSilentWithinATenthOfAS
         EXPECT_LT(peak(cut, ms(25), ms(30)), peak(on, ms(25), ms(30)));
         EXPECT_EQ(peak(cut, ms(60), cut.size()), 0.0f);
     }
+}
+
+// The check once let through a tune of one track more than the player takes, which it then
+// played as silence: a tune of as many tracks as the check allows must sound.
+TEST_F(FluidMciTest, TuneOfTheMostTracksTheCheckTakesSounds) {
+    int most = 1;
+    while (IsWellFormedMidi(WithTracks(Header(1, most + 1, 480), most + 1))) ++most;
+    ASSERT_GT(most, 16);
+    std::vector<std::uint8_t> tune = Header(1, most, 480);
+    AddChunk(tune, "MTrk", {0x00, 0x90, 60, 100, 0x8f, 0x00, 0x80, 60, 0, 0x00, 0xff, 0x2f, 0x00});
+    tune = WithTracks(tune, most - 1);
+    dir_.Write("many.mid", tune);
+    FluidMci mci(Offline());
+    ASSERT_EQ(mci.SendString(Command("play", "many.mid")), kMciOk);
+    mci.WaitIdle();
+    EXPECT_GT(Render(mci, 1.0).Rms(), kAudible) << most << " tracks";
 }
 
 TEST_F(FluidMciTest, HeldBackUntilBeginThenPlaysWhatWasSentBefore) {

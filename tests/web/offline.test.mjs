@@ -2,6 +2,7 @@
 // new build, and every file of the site and its zip readable by all.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -27,10 +28,12 @@ after(async () => {
 });
 
 // A copy of the site served on a port of its own: the service worker's scope is per origin.
-async function copyOfSite() {
+// `answer` may give answers of the server's own (tools/static_server.mjs); `under` puts the copy
+// in that folder of the server's root.
+async function copyOfSite({ answer = null, under = "" } = {}) {
     const dir = mkdtempSync(path.join(os.tmpdir(), "kodarashi-offline-"));
-    cpSync(site, dir, { recursive: true });
-    const server = await startServer(dir);
+    cpSync(site, path.join(dir, under), { recursive: true });
+    const server = await startServer(dir, { answer });
     cleanups.push(async () => {
         await server.close();
         rmSync(dir, { recursive: true, force: true });
@@ -71,6 +74,52 @@ async function kept(page) {
 }
 
 const versionOf = (dir) => /const kVersion = "([0-9a-f]+)";/.exec(readFileSync(path.join(dir, "sw.js"), "utf8"))?.[1];
+const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");
+
+// Another build of the copy in dir, as the build would write it: its page marked, the worker's
+// digests of the page and its version changed to match. write() puts both in place; page() and
+// worker() put one.
+function nextBuild(dir, mark) {
+    const pageFile = path.join(dir, "index.html");
+    const workerFile = path.join(dir, "sw.js");
+    const oldPage = readFileSync(pageFile);
+    const page = oldPage.toString("utf8").replace("</main>", `</main>\n<!-- ${mark} -->`);
+    const version = sha256(mark).slice(0, 16);
+    const worker = readFileSync(workerFile, "utf8").replaceAll(sha256(oldPage), sha256(page))
+        .replace(/const kVersion = "[0-9a-f]+";/, `const kVersion = "${version}";`);
+    assert.notEqual(worker, readFileSync(workerFile, "utf8"));
+    return {
+        version,
+        page: () => writeFileSync(pageFile, page),
+        worker: () => writeFileSync(workerFile, worker),
+        write() {
+            this.page();
+            this.worker();
+        },
+    };
+}
+
+// The builds the page's caches hold, by version.
+const keptBuilds = async (page) => (await page.evaluate(() => caches.keys())).map((name) => name.split(" ").at(-1)).sort();
+
+// Polls until `check` holds or about ten seconds have passed; a navigation on the way is waited out.
+async function eventually(page, check) {
+    for (let i = 0; i < 100; ++i) {
+        try {
+            if (await check()) return true;
+        } catch {
+            // the page starting again
+        }
+        await page.waitForTimeout(100);
+    }
+    return check();
+}
+const startsOffline = async (context, page, url) => {
+    await context.setOffline(true);
+    await page.goto(url);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === "true", null, { timeout: 10000 });
+    await context.setOffline(false);
+};
 
 describe("installing and playing offline", () => {
     test("the manifest names the game, its icons and a standalone window, and Chromium finds it installable", async (t) => {
@@ -129,34 +178,114 @@ describe("installing and playing offline", () => {
         const { dir, server } = await copyOfSite();
         const { context, page } = await open(t, server.url);
         await kept(page);
-        const oldVersion = versionOf(dir);
-        assert.ok(oldVersion);
-        // A new build: the page changed, and the worker's version with it.
-        const pageFile = path.join(dir, "index.html");
-        writeFileSync(pageFile, readFileSync(pageFile, "utf8").replace("</main>", "</main>\n<!-- build 2 -->"));
-        const newVersion = "00000000feedbeef";
-        writeFileSync(path.join(dir, "sw.js"), readFileSync(path.join(dir, "sw.js"), "utf8").replace(oldVersion, newVersion));
+        assert.deepEqual(await keptBuilds(page), [versionOf(dir)]);
+        // A new build: the page changed, and the worker's digests and version with it.
+        const build = nextBuild(dir, "build 2");
+        build.write();
         // The next visit, on the title: the page moves to the new build and starts on it.
         await page.reload();
-        const keys = async () => {
-            for (let i = 0; i < 100; ++i) {
-                try {
-                    const now = await page.evaluate(() => caches.keys());
-                    if (now.join() === `kodarashi-${newVersion}`) return now;
-                } catch {
-                    // the page starting again on the new build
-                }
-                await page.waitForTimeout(100);
-            }
-            return page.evaluate(() => caches.keys());
-        };
-        assert.deepEqual(await keys(), [`kodarashi-${newVersion}`]);
+        await eventually(page, async () => (await keptBuilds(page)).join() === build.version);
+        assert.deepEqual(await keptBuilds(page), [build.version]);
         await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
         await page.waitForLoadState("networkidle");
         await context.setOffline(true);
         await page.reload();
         await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
         assert.match(await page.evaluate(() => document.body.innerHTML), /build 2/);
+    });
+});
+
+describe("what the offline copy keeps", () => {
+    // The worker's own requests are not the page's: no document, no script of the page's.
+    const fromWorker = (request) => request.headers["sec-fetch-dest"] === "empty";
+
+    test("a file cut short on the way to the worker is not kept, and the next visit keeps the build", async (t) => {
+        let cuts = 0;
+        const { server } = await copyOfSite({
+            answer: (request, url) => {
+                if (url.pathname !== "/index.html" || !fromWorker(request) || cuts++ > 0) return null;
+                return { headers: { "Content-Type": "text/html" }, body: readFileSync(path.join(site, "index.html")).subarray(0, 4000) };
+            },
+        });
+        const { context, page } = await open(t, server.url);
+        await page.waitForLoadState("networkidle");
+        assert.ok(await eventually(page, async () => cuts > 0 && !(await page.evaluate(async () =>
+            (await navigator.serviceWorker.getRegistration())?.installing))));
+        assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.getRegistration())?.active ?? null), null,
+            "nothing was kept from a cut page");
+        assert.deepEqual(await keptBuilds(page), []);
+        await page.reload();
+        await kept(page);
+        await startsOffline(context, page, server.url);
+    });
+
+    for (const [label, from, to] of [["index.html to ./", "/index.html", "./"], ["./ to index.html", "/", "index.html"]]) {
+        test(`the page is kept at both its addresses on a host that sends ${label}`, async (t) => {
+            const { server } = await copyOfSite({
+                answer: (request, url) => (url.pathname === from ? { status: 301, headers: { Location: to } } : null),
+            });
+            const { context, page } = await open(t, server.url + to.replace("./", ""));
+            await kept(page);
+            for (const address of ["", "index.html"]) await startsOffline(context, page, server.url + address);
+            await page.goto(server.url);
+            await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+        });
+    }
+
+    test("two builds under one origin keep their own files", async (t) => {
+        const { dir, server } = await copyOfSite({ under: "a" });
+        cpSync(path.join(dir, "a"), path.join(dir, "b"), { recursive: true });
+        const b = nextBuild(path.join(dir, "b"), "build b");
+        b.write();
+        const { context, page } = await open(t, `${server.url}a/`);
+        await kept(page);
+        const other = await context.newPage();
+        await other.goto(`${server.url}b/`);
+        await kept(other);
+        await other.close();
+        assert.deepEqual(await keptBuilds(page), [versionOf(path.join(dir, "a")), b.version].sort());
+        await startsOffline(context, page, `${server.url}a/`);
+        assert.doesNotMatch(await page.content(), /build b/);
+    });
+
+    test("a tab mid-game keeps its build's files when a new build takes over in another tab", async (t) => {
+        const { dir, server } = await copyOfSite();
+        const { context, page } = await open(t, server.url);
+        await kept(page);
+        const oldVersion = versionOf(dir);
+        await page.evaluate(() => globalThis.kodarashi.ready);
+        await page.click("#TitlePicture", { position: { x: 150, y: 60 } });
+        await page.waitForFunction(() => globalThis.kodarashi.started());
+        const build = nextBuild(dir, "build 2");
+        build.write();
+        const other = await context.newPage();
+        await other.goto(server.url);
+        assert.ok(await eventually(other, async () => /build 2/.test(await other.content())), "the new tab moved to the new build");
+        assert.deepEqual(await keptBuilds(page), [oldVersion, build.version].sort());
+        assert.doesNotMatch(await page.evaluate(() => fetch("index.html").then((r) => r.text())), /build 2/,
+            "the playing tab is served its own build");
+        // Once the old tab reloads, its build is let go.
+        await page.reload();
+        assert.ok(await eventually(page, async () => (await keptBuilds(page)).join() === build.version), "the old build was let go");
+    });
+
+    test("a half-copied deploy leaves the old build in charge and heals once the copy is complete", async (t) => {
+        const { dir, server } = await copyOfSite();
+        const { page } = await open(t, server.url);
+        await kept(page);
+        const oldVersion = versionOf(dir);
+        const build = nextBuild(dir, "build 2");
+        build.worker();  // the new worker beside the old files
+        await page.reload();
+        await page.waitForFunction(() => document.documentElement.dataset.ready === "true");
+        await page.waitForLoadState("networkidle");
+        await page.waitForTimeout(500);
+        assert.deepEqual(await keptBuilds(page), [oldVersion]);
+        build.page();  // the copy complete
+        await page.reload();
+        const moved = await eventually(page, async () => /build 2/.test(await page.content()));
+        assert.ok(moved, "the page moved to the new build");
+        assert.ok(await eventually(page, async () => (await keptBuilds(page)).join() === build.version));
     });
 });
 

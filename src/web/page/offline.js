@@ -25,7 +25,12 @@ export function startOffline(soundOn) {
     };
     navigator.serviceWorker.register("sw.js").then((registration) => {
         if (soundOn()) keepSound();
+        // The worker learns this tab has started, and lets go of builds no open tab runs on.
+        registration.active?.postMessage("tab started");
         offer(registration.waiting);
+        // A build whose keep failed (a deploy copied half-way, say) is tried again at once: the
+        // browser's own check after a load may come many seconds later.
+        if (hadWorker) registration.update().catch(() => {});
         registration.addEventListener("updatefound", () => {
             const worker = registration.installing;
             worker?.addEventListener("statechange", () => {
