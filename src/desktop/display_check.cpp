@@ -3,6 +3,7 @@
 
 #include <QGuiApplication>
 
+#include <dlfcn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -159,6 +160,16 @@ void ReportLostDisplay() {
         std::fputs("kodarashi: the connection to the display was lost; the game has ended\n", stderr);
 }
 
+// The toolkit also reads the connection through the X library, which prints two lines of its own
+// ("XIO: fatal IO error ...", or "X connection to :0 broken ...") when it finds it broken before
+// the toolkit does, as under a window manager. Ended here instead, the exit says the game's line.
+// Looked up at run time: the X library comes with the toolkit's X platform, when it is loaded.
+struct XDisplay;
+using XIoErrorHandler = int (*)(XDisplay*);
+using SetXIoErrorHandler = XIoErrorHandler (*)(XIoErrorHandler);
+
+int EndOnXIoError(XDisplay*) { std::exit(1); }
+
 }  // namespace
 
 bool DisplayOpens(int argc, char** argv) {
@@ -240,6 +251,11 @@ void DisplayWatch::Opened() {
     // The toolkit ends the program with exit() when the connection breaks; the handlers run then.
     static const bool registered = std::atexit(ReportLostDisplay) == 0;
     (void)registered;
+    if (x11->display() != nullptr) {
+        if (auto set = reinterpret_cast<SetXIoErrorHandler>(::dlsym(RTLD_DEFAULT, "XSetIOErrorHandler"))) {
+            set(EndOnXIoError);
+        }
+    }
 }
 
 bool DisplayWatch::Starting() { return starting; }

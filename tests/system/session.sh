@@ -21,6 +21,7 @@ PROGRAM_ARGS=()  # the program's command line, set by the driver
 XVFB_PID=""
 PULSE_PID=""
 BUS_PID=""
+WM_PID=""
 
 # A time bound in seconds; the sanitizers make the program several times slower.
 bound() { if [ "$SLOW" = 1 ]; then echo $(($1 * 4)); else echo "$1"; fi; }
@@ -45,7 +46,7 @@ fail() {
 cleanup() {
     if [ -n "$PROGRAM_PID" ]; then kill -KILL -- "-$PROGRAM_PID" 2>/dev/null; fi
     local pid
-    for pid in $PULSE_PID $BUS_PID $XVFB_PID; do
+    for pid in $WM_PID $PULSE_PID $BUS_PID $XVFB_PID; do
         kill -CONT "$pid" 2>/dev/null  # a server a run has frozen ends only once it runs again
         kill "$pid" 2>/dev/null
         { wait "$pid"; } 2>/dev/null
@@ -96,6 +97,22 @@ start_x() {
     done
     export DISPLAY=":$(head -n1 "$WORK/display")"
     start_session_bus
+}
+
+# A window manager on the display, as on a desktop: its frames and messages make the toolkit's
+# X library read from the connection, which it does not without one.
+start_wm() {
+    command -v icewm >/dev/null || skip "icewm is not installed (Debian package icewm)"
+    mkdir -p "$WORK/home/.icewm"
+    HOME="$WORK/home" icewm >"$WORK/wm.log" 2>&1 &
+    WM_PID=$!
+    local waited=0
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        kill -0 "$WM_PID" 2>/dev/null || fail "the window manager did not start: $(head -c 500 "$WORK/wm.log")"
+        [ $waited -ge 100 ] && fail "the window manager did not start within 10 s"
+        sleep 0.1
+        waited=$((waited + 1))
+    done
 }
 
 # A session bus of our own, as a desktop session has. Without one the toolkit's accessibility

@@ -15,6 +15,7 @@
 #   mixer-empty-override  the same name, icon and id with PULSE_PROP_OVERRIDE set but empty
 #   display-killed  the game's display connection cut from outside while a tune plays
 #   display-gone    the X server killed while a tune plays
+#   display-killed-wm, display-gone-wm  the same under a window manager
 #   home-file       HOME a regular file
 #   address-limit   an address-space limit (330 MB) that leaves the sound server's client no room for
 #                   its shared memory, at the title window (the game window's painting threads
@@ -158,7 +159,7 @@ case $CASE in
         done
         close_and_check "$TITLE"
         ;;
-    display-killed | display-gone)
+    display-killed | display-gone | display-killed-wm | display-gone-wm)
         start_sound
         for round in 1 2 3; do
             CASE="$1, round $round"
@@ -167,12 +168,13 @@ case $CASE in
                 rm -f "$WORK/bus" "$WORK/display"
                 start_x
             fi
+            if [ "${1%-wm}" != "$1" ] && ! kill -0 "$WM_PID" 2>/dev/null; then start_wm; fi
             start_program
             wait_title
             open_game
             keys 6 8 2 t Return
             await_stream
-            if [ "$1" = display-killed ]; then
+            if [ "${1%-wm}" = display-killed ]; then
                 xdotool windowkill "$GAME"
             else
                 kill "$XVFB_PID"
@@ -180,6 +182,8 @@ case $CASE in
                 XVFB_PID=""
             fi
             await_own_end
+            [ "$(cat "$WORK/err")" = "kodarashi: the connection to the display was lost; the game has ended" ] ||
+                fail "the program did not say, in its one line alone, that the display was lost"
         done
         ;;
     home-file)
