@@ -165,7 +165,7 @@ std::string CheckCandidates(const MediaCommand& command, const std::vector<std::
 }
 
 // The layout midi_file_check.h describes, walked with 64-bit offsets so no
-// length can wrap: the MThd header (length 6, format 0-2, 1 to 128 tracks, a
+// length can wrap: the MThd header (length 6, format 0-2, 1 to 127 tracks, a
 // non-zero tick division), then chunks with printable ids, each wholly inside
 // the data, until as many MTrk chunks as declared have been seen.
 bool LayoutAccepts(std::span<const unsigned char> data) {
@@ -179,7 +179,7 @@ bool LayoutAccepts(std::span<const unsigned char> data) {
     };
     if (data.size() < 14 || !id(0, "MThd") || be(4, 4) != 6 || be(8, 2) > 2) return false;
     const std::uint64_t tracks = be(10, 2);
-    if (tracks < 1 || tracks > 128 || be(12, 2) == 0 || be(12, 2) >= 0x8000) return false;
+    if (tracks < 1 || tracks > 127 || be(12, 2) == 0 || be(12, 2) >= 0x8000) return false;
     std::uint64_t at = 14;
     for (std::uint64_t seen = 0; seen < tracks;) {
         if (at + 8 > data.size()) return false;
