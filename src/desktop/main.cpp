@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
     }
     // A display connection dropped during set-up must end in our own message, not a silent SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    // Under a file-size limit (ulimit -f), the sound client's shared-memory file cannot be sized:
+    // the call fails, and the client goes on through its socket, instead of the signal ending
+    // the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Without a display the toolkit would abort with its own messages, or wait for ever on one
     // that never answers; say it in one line.
     if (!kodarashi::DisplayOpens(argc, argv)) kodarashi::EndWithoutDisplay();

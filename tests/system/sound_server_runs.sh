@@ -17,6 +17,7 @@
 #   display-gone    the X server killed while a tune plays
 #   display-killed-wm, display-gone-wm  the same under a window manager
 #   home-file       HOME a regular file
+#   file-size-limit no file may grow (ulimit -f 0): the game plays, with its sound
 #   address-limit   an address-space limit (330 MB) that leaves the sound server's client no room for
 #                   its shared memory, at the title window (the game window's painting threads
 #                   may not start at all under it)
@@ -202,6 +203,17 @@ case $CASE in
         wait_title
         sleep 3  # the sound layer has tried its output
         close_and_check "$TITLE"
+        ;;
+    file-size-limit)
+        # The sound client sizes a shared-memory file for its stream; under `ulimit -f 0` that once
+        # ended the game with SIGXFSZ. It plays through the socket instead.
+        start_sound
+        start_program bash -c 'ulimit -f 0 && exec "$0" "$@"'
+        wait_title
+        await_stream
+        open_game
+        await_stream
+        close_and_check "$GAME"
         ;;
     *) fail "no such case: $CASE" ;;
 esac
