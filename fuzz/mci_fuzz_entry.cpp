@@ -268,7 +268,11 @@ std::string CheckFluidMci(std::string_view text, const std::optional<MediaComman
                Shown(text);
     }
     mci.WaitIdle();
-    const std::uint32_t silent = !command ? kMciUnknownCommand : play ? kMciNoSoundOutput : kMciOk;
+    // Without a soundfont the output is absent (one may yet be installed): a play is still checked,
+    // and a good one answers that nothing sounds.
+    const std::uint32_t silent = !command ? kMciUnknownCommand
+                                 : play   ? (expected == kMciOk ? kMciNoSoundOutput : expected)
+                                          : kMciOk;
     const std::uint32_t second = mci.SendString(text);
     if (second != silent) {
         return "FluidMci without sound answered " + std::to_string(second) + ", expected " + std::to_string(silent) +

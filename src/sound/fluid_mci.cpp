@@ -11,14 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include "sound/command_text.h"
 #include "sound/fluid_api.h"
@@ -151,7 +152,7 @@ struct FluidMci::Impl {
         // Without an output the worker still tries to open one for each play.
         SoundOutput Output() const override {
             if (impl_.noSound.load()) return SoundOutput::kNone;
-            return impl_.noDevice.load() ? SoundOutput::kAbsent : SoundOutput::kReady;
+            return impl_.noDevice.load() || impl_.noSoundfont.load() ? SoundOutput::kAbsent : SoundOutput::kReady;
         }
 
     private:
@@ -359,19 +360,39 @@ struct FluidMci::Impl {
         PrepareSoundfont();
     }
 
-    // false: there is no soundfont, and so no sound for the rest of the run.
+    // What a refused soundfont was when it was refused: one that changes since (a package upgrade
+    // that was half-way when the game started, say) is tried again at the next play.
+    struct FileStamp {
+        bool exists = false;
+        std::int64_t size = 0;
+        std::int64_t modified = 0;  // nanoseconds
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp StampOf(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return {};
+        return {true, static_cast<std::int64_t>(st.st_size),
+                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    void Refuse(const std::string& path) { refusedSoundfonts[path] = StampOf(path); }
+
+    // false: there is no soundfont now; the player's output is then absent until one is found.
     bool PrepareSoundfont() {
         if (!soundfont.empty()) return true;
         for (const std::string& path : options.soundfonts) {
             if (Quitting()) return false;
-            if (refusedSoundfonts.count(path) != 0) continue;
+            if (const auto refused = refusedSoundfonts.find(path);
+                refused != refusedSoundfonts.end() && refused->second == StampOf(path)) {
+                continue;
+            }
             if (SoundfontIndex::Read(path)) {
                 soundfont = path;
+                noSoundfont = false;
                 return true;
             }
-            refusedSoundfonts.insert(path);
+            Refuse(path);
         }
-        noSound = true;
+        noSoundfont = true;
         CloseDevice();
         return false;
     }
@@ -439,7 +460,7 @@ struct FluidMci::Impl {
             bool refused = false;
             fluid_synth_t* synth = LoadTuneSynth(bytes, refused);
             if (synth != nullptr || !refused) return synth;
-            refusedSoundfonts.insert(soundfont);
+            Refuse(soundfont);
             soundfont.clear();
             if (!PrepareSoundfont()) return nullptr;
         }
@@ -508,8 +529,8 @@ struct FluidMci::Impl {
             // Where an output has worked, its server is restarting: the tune waits for it
             // (KeepOutput), so the music of a game begun meanwhile is not lost.
             if (driver == nullptr && workingDriver.empty()) return;
-            if (!PrepareSoundfont()) return;
         }
+        if (!PrepareSoundfont()) return;
         auto tune = std::make_unique<Tune>();
         tune->key = key;
         tune->synth = NewTuneSynth(bytes);
@@ -656,8 +677,9 @@ struct FluidMci::Impl {
     const FluidMciOptions options;
     Queue queuePlayer{*this};
     MediaRouter router;
-    std::atomic<bool> noSound{false};   // no FluidSynth or no soundfont: for good
-    std::atomic<bool> noDevice{false};  // no output at the last try
+    std::atomic<bool> noSound{false};      // no FluidSynth, or a fault: for good
+    std::atomic<bool> noSoundfont{false};  // none of the soundfonts loaded at the last try
+    std::atomic<bool> noDevice{false};     // no output at the last try
     std::atomic<bool> deviceOpen{false};
     std::atomic<std::int64_t> lastMix{0};  // when the audio thread last asked for sound
 
@@ -675,11 +697,11 @@ struct FluidMci::Impl {
     const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    std::string workingDriver;                // the last driver that opened
-    std::int64_t nextReopen = 0;              // KeepOutput's next try, on Now()'s clock
-    std::uint64_t errorsAtOpen = 0;           // FluidErrorsOffWorkers() as the driver opened
-    std::string soundfont;                    // the one in use, once one has been found
-    std::set<std::string> refusedSoundfonts;  // not looked at again
+    std::string workingDriver;                           // the last driver that opened
+    std::int64_t nextReopen = 0;                         // KeepOutput's next try, on Now()'s clock
+    std::uint64_t errorsAtOpen = 0;                      // FluidErrorsOffWorkers() as the driver opened
+    std::string soundfont;                               // the one in use, once one has been found
+    std::map<std::string, FileStamp> refusedSoundfonts;  // not looked at again while unchanged
     unsigned long long soundfontLoads = 0;
     std::vector<std::unique_ptr<Tune>> tunes;
     std::vector<std::unique_ptr<Tune>> fading;  // stopped, still fading out in the mix

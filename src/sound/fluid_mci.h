@@ -75,8 +75,10 @@ struct FluidMciOptions {
 //  - "stop" of a tune that is not sounding, or of a file that does not exist:
 //    nothing happens; 0, as long as the text parses.
 //  - Until the worker has found an audio device and a soundfont, "play" of a
-//    good file answers 0. Once it knows there is no soundfont (or no FluidSynth),
-//    every "play" answers kMciNoSoundOutput at once, and nothing is tried again.
+//    good file answers 0. Once it knows there is no FluidSynth, every "play"
+//    answers kMciNoSoundOutput at once, and nothing is tried again. With no
+//    soundfont that loads, "play" answers kMciNoSoundOutput too, and the worker
+//    looks again at each play at those that have changed since they were refused.
 //  - Without a sound output (none at the start, or its server went away, which
 //    the worker sees when the audio thread stops asking for sound), "play" of a
 //    good file answers kMciNoSoundOutput at once and the worker tries once, for

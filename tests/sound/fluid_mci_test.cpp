@@ -689,6 +689,27 @@ TEST_F(FluidMciTest, LaterSoundfontIsUsedWhenEarlierOnesFail) {
     EXPECT_GT(Render(mci, 1.0).Rms(), kAudible);
 }
 
+// A package upgrade may leave the soundfont half-written as the game starts: once whole again, the
+// next play finds it, where the run's music was once lost for good.
+TEST_F(FluidMciTest, RefusedSoundfontIsTriedAgainOnceItHasChanged) {
+    dir_.Write("t.mid", PianoTune(2.0));
+    const std::filesystem::path font = dir_.Write("font.sf2", {'R', 'I', 'F', 'F', 0, 0, 0, 0});
+    FluidMciOptions options = Offline();
+    options.soundfonts = {font.string()};
+    FluidMci mci(options);
+    mci.WaitIdle();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(mci.SendString(Command("play", "t.mid")), kMciNoSoundOutput);
+        mci.WaitIdle();
+        EXPECT_LT(Render(mci, 0.5).Rms(), kSilent);
+    }
+    std::filesystem::copy_file(DefaultSoundfonts().front(), font, std::filesystem::copy_options::overwrite_existing);
+    mci.SendString(Command("play", "t.mid"));
+    mci.WaitIdle();
+    EXPECT_GT(Render(mci, 1.0).Rms(), kAudible);
+    EXPECT_EQ(mci.SendString(Command("play", "t.mid")), kMciOk);
+}
+
 // --- lifetime ---
 
 // Asserts nothing itself: a hang shows as the test's timeout, a crash or a use after free as the
