@@ -1,10 +1,10 @@
-// Writes the site's index.html from its template: the stylesheet, boot.js, the bundled modules,
+// Writes the site's index.html from its template: report.js, the stylesheet, boot.js, the bundled modules,
 // the title pane's face and the files the first game frame needs go into the page itself, so a
 // first visit's first frame takes one request (each further request costs a whole round trip on
 // a slow phone link); then the import map of every other file's digest and the policy, which
 // allows exactly the page's own inline scripts and style by their hashes.
 //   node tools/inline_page.mjs SITE STAGE TITLE_FACE EARLY_FILE...
-// STAGE holds style.css, boot.js and app.js (the bundle); TITLE_FACE and each EARLY_FILE are
+// STAGE holds report.js, style.css, boot.js and app.js (the bundle); TITLE_FACE and each EARLY_FILE are
 // paths in SITE.
 import { createHash } from "node:crypto";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
@@ -42,9 +42,11 @@ function inlined(file, closing) {
     return text;
 }
 const style = inlined("style.css", "</style");
+const reporter = inlined("report.js", "</script");
 const boot = inlined("boot.js", "</script");
 const app = inlined("app.js", "</script");
 
+replaceOnce('<script src="report.js"></script>', `<script>${reporter}</script>`);
 replaceOnce('<link rel="stylesheet" href="style.css">', `<style>${style}</style>`);
 // The title pane's face, as it is, just before boot.js, which makes it the page's face.
 const face = `<script type="application/octet-stream" data-file="${titleFace}">${readFileSync(path.join(site, titleFace)).toString("base64")}</script>\n`;
@@ -68,7 +70,7 @@ const integrity = files.map((f) => `  "./${f}": "${hash("sha384", readFileSync(p
 const importmap = `{"integrity": {\n${integrity}\n}}`;
 replaceOnce('<script type="importmap">{"integrity": {}}</script>', `<script type="importmap">${importmap}</script>`);
 
-const scripts = [importmap, boot, app].map((text) => `'${hash("sha384", text)}'`).join(" ");
+const scripts = [importmap, reporter, boot, app].map((text) => `'${hash("sha384", text)}'`).join(" ");
 const csp = `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ${scripts}; style-src 'self' '${hash("sha384", style)}'; font-src 'self' blob:; img-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'none'`;
 replaceOnce("{{csp}}", csp);
 

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     // the call fails, and the client goes on through its socket, instead of the signal ending
     // the game.
     std::signal(SIGXFSZ, SIG_IGN);
+    kodarashi::FitAddressLimit();
     // Without a display the toolkit would abort with its own messages, or wait for ever on one
     // that never answers; say it in one line.
     if (!kodarashi::DisplayOpens(argc, argv)) kodarashi::EndWithoutDisplay();

@@ -9,8 +9,12 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -59,7 +63,7 @@ private:
 
 }  // namespace
 
-std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace) {
+std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace, std::uint64_t processes) {
     if (descriptors < kFewestDescriptors) {
         return "kodarashi: the game cannot start with " + std::to_string(descriptors) +
                " file descriptors (ulimit -n " + std::to_string(descriptors) + "); it needs at least " +
@@ -70,6 +74,10 @@ std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace)
                " MiB of address space (ulimit -v " + std::to_string(addressSpace >> 10) + "); it needs at least " +
                std::to_string(kLeastAddressSpace >> 20) + " MiB\n";
     }
+    if (processes < kFewestProcesses) {
+        return "kodarashi: the game cannot start with " + std::to_string(processes) + " processes (ulimit -u " +
+               std::to_string(processes) + "); it needs at least " + std::to_string(kFewestProcesses) + "\n";
+    }
     return {};
 }
 
@@ -79,7 +87,18 @@ std::string LimitsRefusal() {
         if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
         return limit.rlim_cur;
     };
-    return LimitsRefusal(soft(RLIMIT_NOFILE), soft(RLIMIT_AS));
+    // Threads count as processes; root's are not counted at all.
+    return LimitsRefusal(soft(RLIMIT_NOFILE), soft(RLIMIT_AS), ::geteuid() == 0 ? UINT64_MAX : soft(RLIMIT_NPROC));
+}
+
+void FitAddressLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    ::mallopt(M_ARENA_MAX, 1);
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return;
+    if (::pthread_attr_setstacksize(&attributes, std::size_t{2} << 20) == 0) ::pthread_setattr_default_np(&attributes);
+    ::pthread_attr_destroy(&attributes);
 }
 
 void SetDefaultMessageRules() { QLoggingCategory::setFilterRules(QStringLiteral("*=false")); }

@@ -13,18 +13,30 @@
 
 namespace kodarashi {
 
-// The fewest descriptors and the least address space the game starts in: below them the
-// toolkit or the sound library hangs or crashes inside itself. Measured under Xvfb, the game
-// failed at 12 descriptors and at 130,000 KB and played at 13 and at 140,000 KB; the floors are
-// at or under the highest limit that failed, so no limit the game might start under is refused.
-inline constexpr std::uint64_t kFewestDescriptors = 12;
+// The fewest descriptors, the least address space and the fewest processes of the user's the
+// game plays in, with its game window open and a tune sounding: below them the toolkit or the
+// sound library hangs, freezes or crashes inside itself. Measured under Xvfb with a sound server:
+// the game window crashed in the sound library's event loop at 12 to 16 descriptors and played at
+// 17 to 24 (a desktop session holds a few more connections: the floor leaves room for them);
+// with FitAddressLimit it played, silent where the sound server's shared memory found no room,
+// at every address-space limit from 120 MiB up; a thread that cannot start froze the game window
+// at up to 8 processes.
+inline constexpr std::uint64_t kFewestDescriptors = 24;
 inline constexpr std::uint64_t kLeastAddressSpace = std::uint64_t{120} << 20;
+inline constexpr std::uint64_t kFewestProcesses = 32;
 
-// One line saying that the game cannot start under these limits (the soft RLIMIT_NOFILE and
-// RLIMIT_AS; RLIM_INFINITY for none), or empty when it can.
-std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace);
+// One line saying that the game cannot start under these limits (the soft RLIMIT_NOFILE,
+// RLIMIT_AS and RLIMIT_NPROC, which binds no one with root's powers; RLIM_INFINITY for none), or
+// empty when it can.
+std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace, std::uint64_t processes = UINT64_MAX);
 // The same for the limits this process runs under.
 std::string LimitsRefusal();
+
+// Under an address-space limit, every thread's memory reserves less of it: one malloc arena for
+// all threads (each further one reserves 64 MiB) and 2 MiB stacks (8 MiB by default). Without
+// the room, the toolkit's painting threads do not start and a window's painting waits for them
+// for ever. Before any thread starts; nothing without a limit.
+void FitAddressLimit();
 
 // The toolkit's remarks (a missing runtime folder, an unusual input device) are not the player's
 // business: by default none reaches the terminal, while a user's QT_LOGGING_RULES, applied after

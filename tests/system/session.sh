@@ -311,7 +311,14 @@ expect_refusal() {  # PATTERN WHAT
 
 # Asks the window to close and checks the end: status 0, in time, nothing on either stream.
 close_and_check() {
-    "$KODARASHI_PROBE" close "$1" || fail "could not send the close request"
+    if ! "$KODARASHI_PROBE" close "$1"; then
+        # An ended program stays a zombie until it is waited for.
+        if ! kill -0 "$PROGRAM_PID" 2>/dev/null || [ "$(ps -o stat= -p "$PROGRAM_PID" | cut -c1)" = Z ]; then
+            await_end 1 "had ended"
+            fail "the program had ended, with status $END_STATUS, before the close request"
+        fi
+        fail "could not send the close request"
+    fi
     await_end 10 "had not ended $(bound 10) s after the close request"
     [ "$END_STATUS" -eq 0 ] || fail "the program ended with status $END_STATUS"
     if [ -s "$WORK/out" ] || [ -s "$WORK/err" ]; then fail "the program printed something"; fi

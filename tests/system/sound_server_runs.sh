@@ -19,8 +19,10 @@
 #   home-file       HOME a regular file
 #   file-size-limit no file may grow (ulimit -f 0): the game plays, with its sound
 #   address-limit   an address-space limit (330 MB) that leaves the sound server's client no room for
-#                   its shared memory, at the title window (the game window's painting threads
-#                   may not start at all under it)
+#                   its shared memory: the game window plays, silent
+#   address-floor, descriptor-floor  the same at the least address space and the fewest
+#                   descriptors the game starts with
+#   descriptor-under-floor  one descriptor fewer: refused in one line
 # The two display cases end the program without a close; it must end in time, by itself, with
 # no sanitizer report. They run three times, as the sanitizer may miss a fault in one run.
 
@@ -195,14 +197,31 @@ case $CASE in
         await_stream
         close_and_check "$TITLE"
         ;;
-    address-limit)
+    address-limit | address-floor | descriptor-floor)
+        # At the floors the game refuses under, and at a limit between them and what the game
+        # needs with its sound: the game window plays (silent where the sound server's shared
+        # memory finds no room), its countdown runs, and it closes. The toolkit's painting threads
+        # once could not start there, and the game window froze for good.
+        case $CASE in
+            address-limit) limit="-v 330000" ;;
+            address-floor) limit="-v 122880" ;;  # kLeastAddressSpace
+            descriptor-floor) limit="-n 24" ;;   # kFewestDescriptors
+        esac
         # The sanitizers reserve terabytes of address space for themselves.
-        [ "$SLOW" = 1 ] && skip "an address-space limit leaves no room for the sanitizers"
+        [ "$SLOW" = 1 ] && [ "${limit#-v}" != "$limit" ] && skip "an address-space limit leaves no room for the sanitizers"
         start_sound
-        start_program bash -c 'ulimit -v 330000 && exec "$0" "$@"'
+        start_program bash -c "ulimit $limit && exec \"\$0\" \"\$@\""
         wait_title
-        sleep 3  # the sound layer has tried its output
-        close_and_check "$TITLE"
+        open_game
+        keys 6 8 2 t 6 4
+        before=$(seconds_left)
+        sleep 1.5
+        [ "$(seconds_left)" != "$before" ] || fail "the game window froze under ulimit $limit"
+        close_and_check "$GAME"
+        ;;
+    descriptor-under-floor)
+        start_program bash -c 'ulimit -n 23 && exec "$0" "$@"'
+        expect_refusal 'ulimit -n 23' "that 23 file descriptors are too few"
         ;;
     file-size-limit)
         # The sound client sizes a shared-memory file for its stream; under `ulimit -f 0` that once

@@ -127,7 +127,8 @@ set_tests_properties(system.memcheck.scripted_game PROPERTIES LABELS system TIME
 # The sound server frozen, killed and started again, the mixer's view of the stream, the display
 # lost under a sounding tune, and surroundings that make the sound libraries complain.
 foreach(case IN ITEMS frozen-title frozen-world frozen-start restarted restarted-sounding mixer mixer-empty-override
-    display-killed display-gone display-killed-wm display-gone-wm home-file address-limit file-size-limit)
+    display-killed display-gone display-killed-wm display-gone-wm home-file address-limit address-floor
+    descriptor-floor descriptor-under-floor file-size-limit)
   kodarashi_system_test(sound.${case} 300 bash ${KODARASHI_SYSTEM_DIR}/sound_server_runs.sh ${case})
 endforeach()
 

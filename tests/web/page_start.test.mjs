@@ -3,6 +3,7 @@
 // Content-Security-Policy. The site is the built one; the tests break it with request routes.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { createServer } from "node:http";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { fileURLToPath, pathToFileURL } from "node:url";
@@ -39,7 +40,7 @@ async function open(t, { url = server.url, routes = {}, copies = true, context: 
         globalThis.violations = [];
         document.addEventListener("securitypolicyviolation", (event) => globalThis.violations.push(event.violatedDirective));
     }, limit);
-    if (init) await context.addInitScript(init);
+    for (const script of [init].flat()) if (script) await context.addInitScript(script);
     for (const [file, answer] of Object.entries(routes)) await context.route(`**/${file}`, answer);
     // The page's requests and its offline worker's.
     const everyRequest = [];
@@ -126,6 +127,42 @@ async function viewMatchesMap(page) {
     assert.equal(mismatch, null);
 }
 
+// Text or bytes in `count` pieces.
+const inPieces = (whole, count) => Array.from({ length: count }, (_, i) =>
+    whole.slice(Math.floor((i * whole.length) / count), Math.floor(((i + 1) * whole.length) / count)));
+
+// The built site, with one file (by its address) sent in pieces, each a little more than half the
+// page's time limit after the last; `end: false` leaves the answer open after them.
+async function slowServer(address, pieces, { end = true } = {}) {
+    const open = [];
+    const slow = createServer((request, response) => {
+        const pathname = decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname);
+        if (pathname !== address) {
+            const name = path.join(site, pathname === "/" ? "index.html" : pathname);
+            response.writeHead(200, { "Content-Type": name.endsWith(".html") ? "text/html" : contentType(name) });
+            response.end(readFileSync(name));
+            return;
+        }
+        open.push(response);
+        response.writeHead(200, { "Content-Type": address === "/" ? "text/html" : contentType(address) });
+        let i = 0;
+        const next = () => {
+            if (i < pieces.length) response.write(pieces[i++]);
+            if (i < pieces.length) setTimeout(next, kLimit / 2 + 200);
+            else if (end) response.end();
+        };
+        next();
+    });
+    await new Promise((resolve) => slow.listen(0, "127.0.0.1", resolve));
+    return {
+        url: `http://127.0.0.1:${slow.address().port}/`,
+        close: () => {
+            for (const response of open) response.destroy();
+            return new Promise((resolve) => slow.close(resolve));
+        },
+    };
+}
+
 describe("a start that fails says why on the page", () => {
     test("the page cut short, its program's copy damaged, or a fetched program broken: the one line, soon", async (t) => {
         const html = page0();
@@ -167,6 +204,86 @@ describe("a start that fails says why on the page", () => {
             await context.close();
         }
         assert.deepEqual(missed, []);
+    });
+
+    // Wherever the connection drops, whatever of the page is damaged, and whatever policy of the
+    // server's holds its scripts or its style back, the line comes soon after the page's end.
+    test("a page cut anywhere, damaged or held back by a server's policy: the one line, soon", async (t) => {
+        const html = page0();
+        const at = (text) => {
+            const i = html.indexOf(text);
+            assert.ok(i > 0, text);
+            return i;
+        };
+        const flip = (i) => html.slice(0, i) + (html[i] === "a" ? "b" : "a") + html.slice(i + 1);
+        const cases = [
+            ["cut in the style", { body: html.slice(0, at("<style>") + 3000) }],
+            ["cut in the import map", { body: html.slice(0, at('<script type="importmap">') + 2000) }],
+            ["cut in the face's copy", { body: html.slice(0, at('data-file="fonts/') + 9000) }],
+            ["cut in boot.js", { body: html.slice(0, at("const report = globalThis.kodarashiReport") + 500) }],
+            ["cut after the head", { body: html.slice(0, at("<body>") + 200) }],
+            ["cut just before the status line", { body: html.slice(0, at('<p id="PageStatus"')) }],
+            ["cut in a tune's copy", { body: html.slice(0, at('data-file="tunes/') + 3000) }],
+            ["a character of the style changed", { body: flip(at("<style>") + 200) }],
+            ["a character of boot.js changed", { body: flip(at("const report = globalThis.kodarashiReport") + 10) }],
+            ["the server's own style-src 'self'", { body: html, headers: { "Content-Security-Policy": "style-src 'self'" } }],
+        ];
+        const missed = [];
+        for (const [name, answer] of cases) {
+            const context = await browser.newContext();
+            await context.addInitScript((limit) => {
+                globalThis.kodarashiFetchLimit = limit;
+            }, kLimit);
+            await context.route((url) => url.pathname === "/", (route) =>
+                route.fulfill({ status: 200, headers: { "Content-Type": "text/html", ...answer.headers }, body: answer.body }));
+            const page = await context.newPage();
+            await page.goto(server.url);
+            const begun = Date.now();
+            const line = await page.waitForFunction(() => {
+                const status = document.getElementById("PageStatus");
+                return !status?.hidden && status?.offsetParent !== undefined && status?.textContent;
+            }, null, { timeout: 4000 }).then((handle) => handle.jsonValue(), () => "");
+            if (!kFailLine.test(line)) missed.push(`${name}: "${line}"`);
+            else if (Date.now() - begun > 3000) missed.push(`${name}: late`);
+            await context.close();
+        }
+        assert.deepEqual(missed, []);
+    });
+
+    test("a server's policy that holds back every inline script: the page's static line", async (t) => {
+        const page = await open(t, { routes: { "": (route) => route.fulfill({
+            status: 200, headers: { "Content-Type": "text/html", "Content-Security-Policy": "default-src 'self'" }, body: page0() }) } });
+        await page.waitForLoadState("load");
+        const line = page.locator("#ScriptsOff");
+        assert.equal(await line.isVisible(), true);
+        assert.match(await line.textContent(), kFailLine);
+        page.problems.length = 0;  // the browser reports each refused script
+    });
+
+    test("the page arriving slowly is waited for, and a page that stops arriving says so", async (t) => {
+        const html = page0();
+        const split = html.indexOf('data-file="kodarashi.wasm"') + 10000;
+        for (const [name, pauses, stalls] of [["slow", 6, false], ["stalled", 1, true]]) {
+            // The page in pieces, one a second over longer than the watchdog's whole bound, or a
+            // piece and then nothing.
+            const pieces = stalls ? [html.slice(0, split)] : inPieces(html, pauses);
+            const slow = await slowServer("/", pieces, { end: !stalls });
+            const context = await browser.newContext();
+            await context.addInitScript((limit) => {
+                globalThis.kodarashiFetchLimit = limit;
+            }, kLimit);
+            const page = await context.newPage();
+            await page.goto(slow.url, { waitUntil: "commit" });
+            if (stalls) {
+                await page.waitForFunction(() => document.documentElement.dataset.failed === "true", null, { timeout: kLimit + 3000 });
+                assert.match(await statusLine(page).textContent(), /^The game could not start: it stopped loading\. Reload the page\.$/, name);
+            } else {
+                await page.waitForFunction(() => document.documentElement.dataset.ready === "true", null, { timeout: 20000 });
+                assert.equal(await page.evaluate(() => document.documentElement.dataset.failed), undefined, name);
+            }
+            await context.close();
+            await slow.close();
+        }
     });
 
     test("opened as a file: how to serve the folder", async (t) => {
@@ -266,6 +383,71 @@ describe("sound", () => {
         await page.waitForFunction(() => document.getElementById("SoundButton").textContent === "Sound: none", null, { timeout: 3 * kLimit });
         await startGame(page);
         assert.deepEqual((await state(page)).mciLog.at(-1), ["play /kodarashi\\uyworld.mid", "4"]);
+    });
+
+    // The sound says "on" only while it can play: a damaged synthesizer ends in "Sound: none", a
+    // context the browser holds suspended says so and a click asks again, a rate the browser
+    // refuses gives way to its own.
+    test("a damaged synthesizer, a context held back, a refused rate: the button says what is", async (t) => {
+        const flipped = (name) => (route) => {
+            const bytes = Buffer.from(file(name));
+            bytes[bytes.length >> 1] ^= 1;
+            return route.fulfill({ status: 200, headers: { "Content-Type": contentType(name) }, body: bytes });
+        };
+        const damaged = await open(t, { routes: { "sound/libfluidsynth-2.4.6.js": flipped("sound/libfluidsynth-2.4.6.js") } });
+        await ready(damaged);
+        for (let i = 0; i < 2; ++i) {
+            await damaged.keyboard.press("x");
+            await damaged.waitForFunction(() => ["retry", "none"].includes(globalThis.kodarashi.state().sound), null, { timeout: 3 * kLimit });
+        }
+        await damaged.waitForFunction(() => document.getElementById("SoundButton").textContent === "Sound: none", null, { timeout: 3 * kLimit });
+
+        const held = await open(t, {
+            init: [audioTap, () => {
+                const resume = AudioContext.prototype.resume;
+                globalThis.letResume = () => {
+                    AudioContext.prototype.resume = resume;
+                };
+                AudioContext.prototype.resume = function () {
+                    this.suspend();
+                    return new Promise(() => {});
+                };
+            }],
+        });
+        await ready(held);
+        await held.keyboard.press("x");
+        await held.waitForFunction(() => document.getElementById("SoundButton").textContent === "Sound: held back (click)",
+            null, { timeout: 2 * kLimit });
+        await held.evaluate(() => globalThis.letResume());
+        await held.click("#SoundButton");
+        await startGame(held);
+        await heard(held);
+        assert.equal(await held.textContent("#SoundButton"), "Sound: on");
+
+        const refused = await open(t, {
+            init: [audioTap, () => {
+                const Context = AudioContext;
+                globalThis.AudioContext = class extends Context {
+                    constructor(options) {
+                        if (options?.sampleRate) throw new DOMException("rate refused", "NotSupportedError");
+                        super(options);
+                    }
+                };
+            }],
+        });
+        await ready(refused);
+        await startGame(refused);
+        await heard(refused);
+    });
+
+    test("a soundfont on a slow link that keeps arriving is waited for", async (t) => {
+        const slow = await slowServer("/sound/TimGM6mb-kodarashi.sf2", inPieces(file("sound/TimGM6mb-kodarashi.sf2"), 5));
+        t.after(() => slow.close());
+        const page = await open(t, { url: slow.url, init: audioTap, context: { serviceWorkers: "block" } });
+        await ready(page);
+        await startGame(page);
+        await heard(page, 20);
+        assert.equal(await page.evaluate(() => globalThis.kodarashi.state().sound), "ready");
     });
 
     test("muted: no soundfont nor synthesizer is fetched until the player unmutes", async (t) => {
@@ -376,9 +558,9 @@ describe("the page's start", () => {
     test("the policy is strict and the game plays and sounds under it", async (t) => {
         const page = await open(t, { init: audioTap, context: { hasTouch: true } });
         const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
-        // The page's own inline scripts (the import map, boot.js, the modules) and style by their
-        // hashes; the title's face from the page's copy as a blob.
-        assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'( 'sha384-[A-Za-z0-9+/=]+'){3};/);
+        // The page's own inline scripts (report.js, the import map, boot.js, the modules) and style
+        // by their hashes; the title's face from the page's copy as a blob.
+        assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'( 'sha384-[A-Za-z0-9+/=]+'){4};/);
         assert.match(policy, /style-src 'self' 'sha384-[A-Za-z0-9+/=]+';/);
         assert.match(policy, /font-src 'self' blob:;/);
         assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|data:|\*/);

@@ -1,9 +1,10 @@
-// The page's first script, run before its modules: the title takes a click from its first paint,
-// the first frame's files come from the page's own copies, every fetch gets a time limit and the
-// build's digest, and a start that fails says why on the page.
+// The page's script after its style, run before its modules: the title takes a click from its
+// first paint, the first frame's files come from the page's own copies, and every fetch gets a
+// time limit and the build's digest. A start that fails says why through report.js, run first.
 "use strict";
 
 (() => {
+    const report = globalThis.kodarashiReport;
     // The build lists every file of the site with its digest in the import map.
     let digests = {};
     try {
@@ -40,8 +41,7 @@
     face.load().catch(() => {});
 
     // Long enough for a slow phone link, short enough that a request that never answers ends.
-    // Tests set kodarashiFetchLimit (milliseconds) before the page runs.
-    const limit = Number(globalThis.kodarashiFetchLimit) > 0 ? Number(globalThis.kodarashiFetchLimit) : 10000;
+    const limit = report.limit;
 
     // A promise that settles within the limit: with its value, or with `otherwise`.
     function within(promise, otherwise = null, ms = limit) {
@@ -95,13 +95,49 @@
     function bytes(path) {
         return parsed.then(() => copyIn(path) ?? fetched(path));
     }
+    // The time limit counts from the last bytes received, so a slow link that keeps delivering is
+    // waited for. That needs the body as it comes, which a fetch given a digest holds back until
+    // the end: the page checks the digest itself, where it can (a secure context), else leaves it
+    // to the browser, with the limit on the whole.
     function fetched(path) {
+        const want = digest(path);
+        const own = Boolean(want && globalThis.crypto?.subtle);
         const controller = new AbortController();
-        const timer = setTimeout(() => controller.abort(), limit);
-        return fetch(path, { integrity: digest(path), signal: controller.signal })
-            .then((response) => (response.ok ? response.arrayBuffer() : null))
+        let timer = 0;
+        const wait = () => {
+            clearTimeout(timer);
+            timer = setTimeout(() => controller.abort(), limit);
+        };
+        wait();
+        return fetch(path, { integrity: own ? "" : want, signal: controller.signal })
+            .then(async (response) => {
+                if (!response.ok) return null;
+                if (!own || !response.body) return response.arrayBuffer();
+                const reader = response.body.getReader();
+                const chunks = [];
+                let size = 0;
+                for (let part = await reader.read(); !part.done; part = await reader.read()) {
+                    wait();
+                    chunks.push(part.value);
+                    size += part.value.length;
+                }
+                const data = new Uint8Array(size);
+                size = 0;
+                for (const chunk of chunks) {
+                    data.set(chunk, size);
+                    size += chunk.length;
+                }
+                const dash = want.indexOf("-");
+                const got = await crypto.subtle.digest(`SHA-${want.slice(3, dash)}`, data);
+                return toBase64(new Uint8Array(got)) === want.slice(dash + 1) ? data.buffer : null;
+            })
             .catch(() => null)
             .finally(() => clearTimeout(timer));
+    }
+    function toBase64(bytes) {
+        let text = "";
+        for (const byte of bytes) text += String.fromCharCode(byte);
+        return btoa(text);
     }
 
     // A picture of the site, checked like any file, as a decoded image; null when it cannot be had.
@@ -116,51 +152,9 @@
         return decoded ? picture : null;
     }
 
-    // --- the line that says what the page is doing, or why it stopped ---
-
-    let failed = false;
+    const fail = report.fail;
+    const say = report.say;
     let ready = false;
-    let watchdog = 0;
-
-    function say(text) {
-        const show = () => {
-            const line = document.getElementById("PageStatus");
-            if (!line) return;
-            line.textContent = text;
-            line.hidden = !text;
-        };
-        // The line may be parsed long before DOMContentLoaded, which waits on the modules.
-        if (document.getElementById("PageStatus")) show();
-        else document.addEventListener("DOMContentLoaded", show, { once: true });
-    }
-
-    function fail(reason) {
-        if (failed || ready) return;
-        failed = true;
-        clearTimeout(watchdog);
-        if (location.protocol === "file:") {
-            say("The game could not start: it was opened as a file. Serve its folder, e.g. with make web-run, and open the address that prints.");
-        } else {
-            say(`The game could not start: ${reason}. Reload the page.`);
-        }
-        document.documentElement.dataset.failed = "true";
-        document.documentElement.classList.remove("waiting");
-    }
-
-    // A module the page needs that does not load, or one that fails as it runs.
-    window.addEventListener("error", (event) => {
-        const target = event.target;
-        if (target instanceof HTMLScriptElement && target.type === "module") fail("a part of it did not load");
-        else if (event instanceof ErrorEvent) fail("a part of it failed as it loaded");
-    }, true);
-    window.addEventListener("unhandledrejection", () => fail("a part of it failed as it loaded"));
-    // A page cut short holds a script that is not the one the policy's hash names.
-    document.addEventListener("securitypolicyviolation", (event) => {
-        if (event.effectiveDirective.startsWith("script-src")) fail("a part of it did not load");
-    });
-
-    // The module scripts have no time limit of their own.
-    watchdog = setTimeout(() => fail("it took too long to load"), 2 * limit + 1000);
 
     // --- the title's click, kept until the game can act on it ---
 
@@ -168,7 +162,7 @@
     let clickKept = false;
 
     document.addEventListener("click", (event) => {
-        if (event.button !== 0 || failed) return;
+        if (event.button !== 0 || report.failed()) return;
         const splash = document.getElementById("FrmSplash");
         // The caption has no click of its own.
         if (!splash || !splash.contains(event.target) || document.getElementById("SplashLabel1").contains(event.target)) return;
@@ -179,7 +173,7 @@
         if (clickKept) return;
         clickKept = true;
         setTimeout(() => {
-            if (ready || failed) return;
+            if (ready || report.failed()) return;
             document.documentElement.classList.add("waiting");
             say("Loading the game\u2026");
         }, 300);
@@ -224,13 +218,12 @@
             return files;
         },
         fail,
+        // The game's module has begun to run (report.js looks for it once the page has arrived).
+        begun: false,
         // The game can take the title's click: a kept one is acted on now, later ones at once.
         ready(onTitleClick) {
-            if (failed) return false;
+            if (!report.done()) return false;
             ready = true;
-            clearTimeout(watchdog);
-            document.documentElement.classList.remove("waiting");
-            say("");
             titleClick = onTitleClick;
             if (clickKept) onTitleClick();
             return true;

@@ -15,14 +15,9 @@ const controls = document.getElementById("Controls");
 const touchPad = document.getElementById("TouchPad");
 const soundButton = document.getElementById("SoundButton");
 const boot = globalThis.kodarashiBoot;
-// Without boot.js (missing or damaged) nothing else can say so.
-if (!boot) {
-    const line = document.getElementById("PageStatus");
-    line.textContent = "The game could not start: a part of it did not load. Reload the page.";
-    line.hidden = false;
-    document.documentElement.dataset.failed = "true";
-    throw new Error("boot.js did not run");
-}
+// Without boot.js (damaged, or held back) report.js says so once the page has arrived.
+if (!boot) throw new Error("boot.js did not run");
+boot.begun = true;
 
 // The short "how to play": one button or F1 away, out of the page while closed.
 function startHelp() {
@@ -239,8 +234,22 @@ function showSoundButton() {
     soundButton.setAttribute("aria-pressed", sound.on ? "true" : "false");
     soundButton.disabled = !sound.available;
     if (!sound.available) soundButton.textContent = "Sound: none";
+    else if (sound.on && sound.held) soundButton.textContent = "Sound: held back (click)";
 }
+// Held back by the browser, a click asks again rather than muting; the press itself may have let
+// the sound run by the time the click comes.
+let pressedWhileHeld = false;
+soundButton.addEventListener("pointerdown", () => {
+    pressedWhileHeld = sound.held;
+});
 soundButton.addEventListener("click", () => {
+    const held = pressedWhileHeld || sound.held;
+    pressedWhileHeld = false;
+    if (sound.on && held) {
+        sound.gesture();
+        soundButton.blur();
+        return;
+    }
     sound.setOn(!sound.on);
     if (sound.on) sound.gesture();
     if (sound.on) offline?.keepSound();
@@ -253,6 +262,7 @@ sound.onNoSound = () => {
     showNoSound();
     showSoundButton();
 };
+sound.onStateChange = showSoundButton;
 showSoundButton();
 
 // Closing the page is closing the game window: its unload, then its release.

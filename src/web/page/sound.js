@@ -48,11 +48,14 @@ export class Sound {
     constructor(files) {
         this.files = files;
         this.retried = false;
+        this.heldBack = false;
         this.state = "waiting";  // waiting -> loading -> ready; loading -> retry -> loading once; or none
         this.pending = [];
         this.tunes = new Map();  // key -> { synth, node, gain, stopped }
         this.on = storedSoundOn();
         this.onNoSound = () => {};
+        // Called when the audio context is held suspended after a gesture, or runs again.
+        this.onStateChange = () => {};
         this.context = null;
         this.master = null;
         this.soundfontBytes = null;
@@ -96,6 +99,22 @@ export class Sound {
         return this.state !== "none";
     }
 
+    // The browser holds the audio back (a resume that never settled, or was refused): shown as
+    // such, and the next gesture asks again.
+    get held() {
+        return this.heldBack && this.state !== "none" && this.context.state !== "running";
+    }
+
+    // Asks the context to run; one still not running once its resume has settled, or after the
+    // time limit, is held back, until it runs.
+    resume() {
+        this.files.within(this.context.resume().then(() => true), false).then(() => {
+            if (this.context.state === "running") return;
+            this.heldBack = true;
+            this.onStateChange();
+        });
+    }
+
     // From the game's media layer: the tune's identity and its whole, checked file.
     play(key, bytes) {
         if (this.state === "none") return;
@@ -126,7 +145,7 @@ export class Sound {
     gesture() {
         if (this.state === "none") return;
         if (this.context) {
-            if (this.context.state === "suspended") this.context.resume().catch(() => {});
+            if (this.context.state !== "running" && this.context.state !== "closed") this.resume();
             if (this.state === "retry") this.startLoading();
             return;
         }
@@ -135,15 +154,26 @@ export class Sound {
             this.giveUp();
             return;
         }
-        try {
-            // At the desktop's rate where the browser takes one (a resampling browser mixes it
-            // to the device's), so both editions synthesize the same samples.
-            this.context = this.settings ? new Context({ sampleRate: this.settings.sampleRate }) : new Context();
-        } catch {
+        // At the desktop's rate where the browser takes one (a resampling browser mixes it to the
+        // device's), so both editions synthesize the same samples; else at the device's own.
+        for (const options of [this.settings ? { sampleRate: this.settings.sampleRate } : null, {}]) {
+            if (!options) continue;
+            try {
+                this.context = new Context(options);
+                break;
+            } catch {
+                // the next choice
+            }
+        }
+        if (!this.context) {
             this.giveUp();
             return;
         }
-        this.context.resume().catch(() => {});
+        this.context.addEventListener("statechange", () => {
+            if (this.context.state === "running") this.heldBack = false;
+            this.onStateChange();
+        });
+        this.resume();
         this.master = this.context.createGain();
         this.master.gain.value = this.on ? 1 : 0;
         this.master.connect(this.context.destination);
@@ -166,20 +196,28 @@ export class Sound {
     }
 
     // The synthesizer's engine: in the audio rendering thread (an AudioWorklet, the page holding a
-    // proxy), or on the main thread where there is no worklet.
+    // proxy), or on the main thread where there is no worklet. A worklet's module cannot be given
+    // a digest, so each is fetched and checked first, and added only if it is the build's.
     loadEngine() {
         const script = (path) => loadScript(path, this.files.digest(path));
         if (this.engine) return this.engine;
         const lib = "sound/libfluidsynth-2.4.6.js";
         const proxy = "sound/js-synthesizer.min.js";
-        const loading = this.worklet
-            ? Promise.all([
-                this.files.within(this.context.audioWorklet.addModule(lib)
-                    .then(() => this.context.audioWorklet.addModule("sound/js-synthesizer.worklet.min.js"))
-                    .then(() => true), false),
-                this.files.within(script(proxy).then(() => true), false),
-            ]).then((done) => done.every(Boolean))
-            : this.files.within(script(lib).then(() => script(proxy)).then(() => window.JSSynth.waitForReady()).then(() => true), false);
+        // Each file first fetched and checked (its time limit counted from its last bytes), then
+        // taken from the browser's cache within the limit.
+        const checked = async (path, take) => {
+            if (!(await this.files.bytes(path))) throw new Unreachable(`${path} could not be had`);
+            if (!(await this.files.within(take(path).then(() => true), false))) throw new Unreachable(`${path} was not taken`);
+        };
+        const worklet = (path) => checked(path, (p) => this.context.audioWorklet.addModule(p));
+        const page = (path) => checked(path, script);
+        const loading = (this.worklet
+            ? Promise.all([worklet(lib).then(() => worklet("sound/js-synthesizer.worklet.min.js")), page(proxy)])
+            : page(lib).then(() => page(proxy)).then(() => this.files.within(window.JSSynth.waitForReady().then(() => true), false))
+                .then((ready) => {
+                    if (!ready) throw new Unreachable("the synthesizer did not start");
+                }))
+            .then(() => true, () => false);
         this.engine = loading.then((done) => {
             if (!done) {
                 this.engine = null;
@@ -196,10 +234,25 @@ export class Sound {
         this.JSSynth = window.JSSynth;
         // FluidSynth on the main thread would write its notes to the console.
         if (!this.worklet) this.JSSynth.disableLogging();
-        // One trial load: a soundfont the synthesizer refuses means no sound at all.
+        // The synthesizer works only while the context runs: a context the browser holds back
+        // is waited for (the button says so, and a click asks again).
+        if (this.context.state !== "running") {
+            await new Promise((resolve) => {
+                const check = () => {
+                    if (this.context.state !== "running") return;
+                    this.context.removeEventListener("statechange", check);
+                    resolve();
+                };
+                this.context.addEventListener("statechange", check);
+                check();
+            });
+        }
+        // One trial load: a soundfont the synthesizer refuses, or one it has not taken within the
+        // time limit, means no sound at all.
         const trial = this.newSynth();
         try {
-            await trial.synth.loadSFont(bytes.slice(0));
+            const loaded = await this.files.within(trial.synth.loadSFont(bytes.slice(0)).then(() => true), false);
+            if (!loaded) throw new Error("the soundfont was not taken");
         } finally {
             trial.node.disconnect();
             trial.synth.close();
