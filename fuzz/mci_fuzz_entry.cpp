@@ -222,7 +222,6 @@ bool WriteFileAt(const std::string& path, std::span<const unsigned char> bytes) 
 }
 
 std::string CheckReadBack(const std::string& path, std::span<const unsigned char> bytes) {
-    if (!AnythingAt(path)) return "AnythingAt misses the file just written at " + Shown(path);
     const TuneFile file = ReadTuneFile(path);
     const bool good = !bytes.empty() && bytes.size() <= kMaxMidiFileBytes && IsWellFormedMidi(bytes);
     if ((file.status == TuneFileStatus::kOk) != good || file.status == TuneFileStatus::kMissing) {

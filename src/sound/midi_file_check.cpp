@@ -25,13 +25,6 @@ bool IsPrintableId(const unsigned char* p) {
 
 }  // namespace
 
-bool AnythingAt(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return true;
-    // A name we may not look at still exists; reading it will say why it fails.
-    return errno != ENOENT && errno != ENOTDIR;
-}
-
 TuneFile ReadTuneFile(const std::string& path, std::size_t maxBytes) {
     TuneFile file;
     struct stat st {};

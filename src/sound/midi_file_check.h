@@ -22,10 +22,6 @@ struct TuneFile {
     std::vector<unsigned char> bytes;  // the whole file when status is kOk
 };
 
-// Whether anything (file, directory, ...) exists at path; used to pick among a
-// bare name's places.
-bool AnythingAt(const std::string& path);
-
 // Opens path for reading only and takes it whole. Devices, pipes and
 // directories are refused before they are opened, so a name can never block
 // the caller or stir hardware.

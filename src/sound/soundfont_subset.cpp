@@ -518,7 +518,6 @@ std::optional<SoundfontIndex> SoundfontIndex::Read(const std::string& path) {
     SoundfontIndex index;
     index.file_ = OpenRegularFile(path, index.fileSize_);
     if (!index.file_.valid()) return std::nullopt;
-    index.path_ = path;
     std::vector<char> head(12);
     if (!ReadAt(index.file_.get(), 0, head.size(), head.data())) return std::nullopt;
     if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "sfbk", 4) != 0) return std::nullopt;

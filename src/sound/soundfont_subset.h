@@ -98,8 +98,6 @@ public:
     // The file as it is, read through the descriptor this index holds.
     std::optional<SoundfontSubset> Whole() const;
 
-    const std::string& path() const { return path_; }
-
 private:
     SoundfontIndex() = default;
     bool ReadChunks(std::uint64_t end);
@@ -107,7 +105,6 @@ private:
     std::optional<FileDescriptor> SecondDescriptor() const;
 
     FileDescriptor file_;
-    std::string path_;
     std::uint64_t fileSize_ = 0;
     std::vector<char> info_;  // the INFO list's body
     std::uint64_t samplesAt = 0;
