@@ -111,6 +111,9 @@ TEST(FrmMainLayout, EveryBoxTheTimersAndTheSizeComeFromTheCoresTable) {
     }
     EXPECT_EQ(w.frm->Timer1().interval(), wl::kTimer1IntervalMs);
     EXPECT_EQ(w.frm->Timer2().interval(), wl::kTimer2IntervalMs);
+    // The table itself: a countdown of seconds, and the one redraw a second after the window opens.
+    EXPECT_EQ(wl::kTimer1IntervalMs, 1000);
+    EXPECT_EQ(wl::kTimer2IntervalMs, 1000);
     // The view's centre square is the player's, where the window paints the sprite.
     const QImage shown = w.frm->grab(QRect(wl::SquareLeft(0), wl::SquareTop(0), kSquarePixels, kSquarePixels))
                              .toImage()
