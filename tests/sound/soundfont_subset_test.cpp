@@ -283,6 +283,11 @@ std::vector<HostileCase> HostileCases() {
                      Outcome::kRefused});
     cases.push_back({"a table past the end of its list", WithSize(plain, SizeFieldOf(plain, "shdr"), 0xfffffffeu),
                      Outcome::kRefused});
+    // A little past its list, and still inside the file: the sample data would run into the headers.
+    const std::size_t smpl = SizeFieldOf(plain, "smpl");
+    const std::uint32_t smplSize = plain[smpl] | plain[smpl + 1] << 8 | plain[smpl + 2] << 16 | plain[smpl + 3] << 24;
+    cases.push_back(
+        {"sample data a little past the end of its list", WithSize(plain, smpl, smplSize + 64), Outcome::kRefused});
     cases.push_back({"a table of part of a record", WithSize(plain, SizeFieldOf(plain, "pbag"), 3), Outcome::kRefused});
     cases.push_back({"cut off in its headers", Bytes(plain.begin(), plain.end() - 30), Outcome::kRefused});
 
