@@ -29,7 +29,7 @@ TESTING = $(if $(filter test test-main test-web,$(MAKECMDGOALS)),ON,OFF)
 tests_on = grep -qx 'BUILD_TESTING:BOOL=ON' $(1)/CMakeCache.txt || \
 	$(WEB_ENV) cmake $(1) -DBUILD_TESTING=ON > $(1).configure.log 2>&1 || { cat $(1).configure.log; exit 1; }
 
-.PHONY: all deps build run test test-main test-asan test-fuzz test-web test-format web web-run web-dist package clean
+.PHONY: all deps build run test test-main test-asan test-fuzz test-web test-format test-tidy web web-run web-dist package clean
 
 all: build
 
@@ -46,7 +46,7 @@ build: deps $(BUILD)/Makefile
 run: build
 	@$(BUILD)/bin/kodarashi
 
-test: test-format test-main test-asan test-fuzz test-web
+test: test-format test-tidy test-main test-asan test-fuzz test-web
 
 # The whole-program runs each drive a real X server and sound server: one at a time, so a busy
 # machine cannot starve them into timeouts.
@@ -73,6 +73,10 @@ test-fuzz: deps
 # Every tracked C++ file as .clang-format lays it out.
 test-format: deps
 	@scripts/check-format
+
+# The core clean of the checks .clang-tidy names.
+test-tidy: deps
+	@scripts/check-tidy
 
 # The browser edition: the same core built with emscripten; its pictures, tunes and soundfont
 # come from the native build.

@@ -7,7 +7,7 @@ namespace kodarashi {
 namespace {
 
 // What a replaced log may keep of its old buffer: a game's worth of lines.
-constexpr std::size_t kKeptCapacity = 64 * 1024;
+constexpr std::size_t kKeptCapacity = std::size_t{64} * 1024;
 
 }  // namespace
 
