@@ -394,7 +394,8 @@ describe("sound", () => {
             bytes[bytes.length >> 1] ^= 1;
             return route.fulfill({ status: 200, headers: { "Content-Type": contentType(name) }, body: bytes });
         };
-        const damaged = await open(t, { routes: { "sound/libfluidsynth-2.4.6.js": flipped("sound/libfluidsynth-2.4.6.js") } });
+        const { synthesizer } = JSON.parse(file("site.json"));
+        const damaged = await open(t, { routes: { [synthesizer]: flipped(synthesizer) } });
         await ready(damaged);
         for (let i = 0; i < 2; ++i) {
             await damaged.keyboard.press("x");

@@ -83,6 +83,7 @@ async function siteFiles() {
         sheet: sheetOf(site.pictureSheet),
         sheetImage: early.sheet,
         soundfont: site.soundfont || null,
+        synthesizer: typeof site.synthesizer === "string" ? site.synthesizer : null,
     };
 }
 
@@ -147,6 +148,7 @@ const pictureLoads = loadPictures(site);
 // The soundfont (half a megabyte) and the synthesizer wait until the game can take its first
 // click and the game pane's faces are in, so they never hold up what that click shows.
 let soundMayLoad;
+sound.useSynthesizer(site.synthesizer);
 sound.useSoundfont(site.soundfont, new Promise((resolve) => {
     soundMayLoad = resolve;
 }));

@@ -59,6 +59,7 @@ export class Sound {
         this.context = null;
         this.master = null;
         this.soundfontBytes = null;
+        this.synthesizerFile = null;
         this.fetchSoundfont = () => Promise.resolve(null);
         this.after = Promise.resolve();
         this.engine = null;
@@ -73,11 +74,17 @@ export class Sound {
         this.settings = settings;
     }
 
+    // The synthesizer's script as the site names it (its version in its name), before the
+    // soundfont: null, and there is no sound.
+    useSynthesizer(file) {
+        this.synthesizerFile = file;
+    }
+
     // The site's soundfont address, or null when the site has none. Nothing of the sound loads
     // before `after` settles (the game's first frame and its faces come first); the soundfont is
     // fetched then if the sound is on, else at the gesture that turns it on.
     useSoundfont(url, after = Promise.resolve()) {
-        if (!url) {
+        if (!url || !this.synthesizerFile) {
             this.state = "none";
             return;
         }
@@ -201,7 +208,7 @@ export class Sound {
     loadEngine() {
         const script = (path) => loadScript(path, this.files.digest(path));
         if (this.engine) return this.engine;
-        const lib = "sound/libfluidsynth-2.4.6.js";
+        const lib = this.synthesizerFile;
         const proxy = "sound/js-synthesizer.min.js";
         // Each file first fetched and checked (its time limit counted from its last bytes), then
         // taken from the browser's cache within the limit.
