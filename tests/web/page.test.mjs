@@ -547,8 +547,17 @@ describe("sound", () => {
         const button = await first.locator("#SoundButton").boundingBox();
         const pane = await first.locator("#FrmMain").boundingBox();
         assert.ok(button.y >= pane.y + pane.height || button.x >= pane.x + pane.width, "outside the game area");
+        await first.evaluate(() => {
+            globalThis.kodarashiRamps = [];
+        });
         await first.click("#SoundButton");
         assert.equal(await first.getAttribute("#SoundButton", "aria-pressed"), "false");
+        // Faded to nothing over the stop's fade, not stepped at one sample (a click).
+        const desktop = JSON.parse(readFileSync(path.join(nativeBuild, "web/synth_settings.json"), "utf8"));
+        const ramps = await first.evaluate(() => globalThis.kodarashiRamps);
+        assert.equal(ramps.length, 1);
+        assert.equal(ramps[0].value, 0);
+        assert.ok(Math.abs(ramps[0].seconds - desktop.stopFadeMs / 1000) < 0.005, `a ramp of ${ramps[0].seconds} s`);
         await first.waitForFunction(() => globalThis.kodarashiLevel() < 1e-4, null, { timeout: 1000, polling: 10 });
         // The button gave the keyboard back: Enter is the game's.
         await first.keyboard.press("Enter");

@@ -142,10 +142,16 @@ export class Sound {
         this.silence(keys);
     }
 
+    // Muted and unmuted over the stop's fade: a gain stepped at one sample clicks.
     setOn(on) {
         this.on = on;
         storeSoundOn(on);
-        if (this.master) this.master.gain.setValueAtTime(on ? 1 : 0, this.context.currentTime);
+        if (!this.master) return;
+        const now = this.context.currentTime;
+        const gain = this.master.gain;
+        gain.cancelScheduledValues(now);
+        gain.setValueAtTime(gain.value, now);
+        gain.linearRampToValueAtTime(on ? 1 : 0, now + this.settings.stopFadeMs / 1000);
     }
 
     // The page's first key or tap (or any later one, which resumes a suspended context).
