@@ -45,6 +45,14 @@ constexpr auto kOutputSilence = std::chrono::milliseconds(1000);
 constexpr auto kReopenInterval = std::chrono::milliseconds(250);
 // How long the end of the game waits for the worker before leaving it behind.
 constexpr auto kStopBound = std::chrono::milliseconds(1000);
+// The audio thread's periods, and the sound they queue in the output: what still plays after the
+// last mix.
+constexpr int kPeriodFrames = 4096;
+constexpr int kPeriods = 2;
+constexpr auto kQueuedSound =
+    std::chrono::milliseconds(static_cast<int>(1000.0 * kPeriodFrames * kPeriods / kSynthSettings.sampleRate) + 20);
+// How long the close may wait for the tunes' fades (within kStopBound).
+constexpr auto kCloseFadeBound = std::chrono::milliseconds(600);
 
 std::int64_t Now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
@@ -333,8 +341,8 @@ struct FluidMci::Impl {
         }
         // Each period wakes the driver's threads: at 512 frames a sounding tune cost
         // 10 to 20 percent of a core through the sound server, at 4096 (93 ms) a few.
-        fl->fluid_settings_setint(settings, "audio.period-size", 4096);
-        fl->fluid_settings_setint(settings, "audio.periods", 2);
+        fl->fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
+        fl->fluid_settings_setint(settings, "audio.periods", kPeriods);
         if (!options.alsaDevice.empty()) {
             fl->fluid_settings_setstr(settings, "audio.alsa.device", options.alsaDevice.c_str());
         }
@@ -617,10 +625,35 @@ struct FluidMci::Impl {
         tune.synth = nullptr;
     }
 
+    // The game is closing with tunes sounding: every one fades out as a stop does, and the driver
+    // goes only once the fades have been mixed and the periods queued after them have played
+    // (closed with sound in them, the stream would drop to nothing at a sample: a click). Bounded,
+    // for an output that has stopped taking sound.
+    void FadeOutBeforeClosing() {
+        if (driver == nullptr) return;
+        const auto faded = [&] {
+            const std::unique_lock lock = LockMixFromWorker();
+            return std::all_of(mixing.begin(), mixing.end(), [](const Mixed& m) { return m.fadeFramesLeft == 0; });
+        };
+        {
+            const std::unique_lock lock = LockMixFromWorker();
+            if (mixing.empty()) return;
+            for (Mixed& m : mixing) {
+                if (m.fadeFramesLeft < 0) m.fadeFramesLeft = kFadeFrames;
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kCloseFadeBound;
+        while (!faded() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (faded()) std::this_thread::sleep_until(std::min(deadline, std::chrono::steady_clock::now() + kQueuedSound));
+    }
+
     // Driver first: deleting a player while the audio thread may still run
     // its synthesizer crashes that thread.
     void Teardown() {
         if (fl == nullptr) return;  // nothing was made
+        FadeOutBeforeClosing();
         if (driver != nullptr) fl->delete_fluid_audio_driver(driver);
         driver = nullptr;
         deviceOpen = false;

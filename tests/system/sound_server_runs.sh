@@ -18,6 +18,7 @@
 #   display-killed-wm, display-gone-wm  the same under a window manager
 #   home-file       HOME a regular file
 #   file-size-limit no file may grow (ulimit -f 0): the game plays, with its sound
+#   close-fade      the game window closed while the world theme sounds: the sound fades out
 #   address-limit   an address-space limit (330 MB) that leaves the sound server's client no room for
 #                   its shared memory: the game window plays, silent
 #   address-floor, descriptor-floor  the same at the least address space and the fewest
@@ -233,6 +234,40 @@ case $CASE in
         open_game
         await_stream
         close_and_check "$GAME"
+        ;;
+    close-fade)
+        # What reaches the speakers as the game window closes with the world theme sounding: the
+        # tune fades out over the stop's fade, where the stream once dropped from its level to
+        # nothing at one sample (a click).
+        command -v parec >/dev/null || skip "parec is not installed (Debian package pulseaudio-utils)"
+        start_sound
+        start_program
+        wait_title
+        open_game
+        await_stream
+        parec --latency-msec=20 -d null.monitor --format=s16le --rate=44100 --channels=2 --raw >"$WORK/heard.raw" 2>/dev/null &
+        RECORDER=$!
+        sleep 2
+        close_and_check "$GAME"
+        sleep 0.5
+        kill -INT "$RECORDER"
+        wait "$RECORDER" 2>/dev/null
+        # The left channel's level in 5 ms windows before its last sound: the last window must be
+        # a small part of the level 50 to 100 ms before it.
+        verdict=$(od -An -v -t d2 -w4 "$WORK/heard.raw" | awk '
+            { left[NR] = $1; if ($1 != 0) last = NR }
+            function level(from, to,   i, sum) { for (i = from; i <= to; i++) sum += left[i] * left[i]; return sqrt(sum / (to - from + 1)) }
+            END {
+                w = 220
+                if (last < 30 * w) { print "too little sound: " last " frames"; exit }
+                before = 0
+                for (k = 10; k < 20; k++) { l = level(last - (k + 1) * w + 1, last - k * w); if (l > before) before = l }
+                end = level(last - w + 1, last)
+                if (before < 30) print "the tune was not heard before the close (" before ")"
+                else if (end > 0.35 * before) printf "cut off: %.0f in the last 5 ms against %.0f before\n", end, before
+                else print "faded"
+            }')
+        [ "$verdict" = faded ] || fail "the sound at the close: $verdict"
         ;;
     *) fail "no such case: $CASE" ;;
 esac

@@ -128,7 +128,7 @@ set_tests_properties(system.memcheck.scripted_game PROPERTIES LABELS system TIME
 # lost under a sounding tune, and surroundings that make the sound libraries complain.
 foreach(case IN ITEMS frozen-title frozen-world frozen-start restarted restarted-sounding mixer mixer-empty-override
     display-killed display-gone display-killed-wm display-gone-wm home-file address-limit address-floor
-    descriptor-floor descriptor-under-floor file-size-limit)
+    descriptor-floor descriptor-under-floor file-size-limit close-fade)
   kodarashi_system_test(sound.${case} 300 bash ${KODARASHI_SYSTEM_DIR}/sound_server_runs.sh ${case})
 endforeach()
 
