@@ -211,7 +211,10 @@ case $CASE in
         # The sanitizers reserve terabytes of address space for themselves.
         [ "$SLOW" = 1 ] && [ "${limit#-v}" != "$limit" ] && skip "an address-space limit leaves no room for the sanitizers"
         start_sound
-        start_program bash -c "ulimit $limit && exec \"\$0\" \"\$@\""
+        # Only the standard streams open, as a launcher leaves them: descriptors the test's own
+        # runner leaked would count against the limit.
+        start_program bash -c "for fd in /proc/\$\$/fd/*; do n=\${fd##*/}; [ \"\$n\" -gt 2 ] && eval \"exec \$n>&-\"; done 2>/dev/null
+            ulimit $limit && exec \"\$0\" \"\$@\""
         wait_title
         open_game
         keys 6 8 2 t 6 4
