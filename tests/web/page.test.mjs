@@ -307,8 +307,11 @@ describe("the game pane", () => {
         await page.keyboard.press("6");
         assert.deepEqual(await at(), [6, 7, 4]);
         await viewMatchesMap(page);
-        await page.keyboard.press("Control+4");
-        await page.keyboard.press("Alt+4");
+        // Chords towards an open cell (the grass to the south), sent to the page itself: the
+        // browser keeps Ctrl and Alt with a digit for its tabs, and would never pass them on.
+        for (const chord of [{ ctrlKey: true }, { altKey: true }, { metaKey: true }]) {
+            await page.evaluate((chord) => window.dispatchEvent(new KeyboardEvent("keydown", { key: "2", code: "Digit2", ...chord })), chord);
+        }
         assert.deepEqual(await at(), [6, 7, 4]);
         // The number pad with Num Lock on types the digit, as the digit row does.
         await page.evaluate(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "2", code: "Numpad2", location: 3 })));
