@@ -79,7 +79,8 @@ describe("how to play", () => {
         await page.click("#HelpButton");
         assert.equal(await help.isVisible(), true);
         const words = await help.textContent();
-        for (const part of ["sacred scroll", "village", "8, 2, 4 and 6", "T talks", "Enter", "hold one to keep walking"]) {
+        for (const part of ["sacred scroll", "village", "8, 2, 4 and 6", "T talks", "Enter", "hold one to keep walking",
+            "countdown keeps running"]) {
             assert.ok(words.includes(part), part);
         }
         await page.keyboard.press("Escape");
