@@ -61,6 +61,13 @@ private:
     bool begun_ = false;
 };
 
+// A soft limit of this process; UINT64_MAX for none.
+std::uint64_t SoftLimit(int resource) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    return limit.rlim_cur;
+}
+
 }  // namespace
 
 std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace, std::uint64_t processes) {
@@ -82,18 +89,13 @@ std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace,
 }
 
 std::string LimitsRefusal() {
-    const auto soft = [](int resource) -> std::uint64_t {
-        rlimit limit{};
-        if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
-        return limit.rlim_cur;
-    };
     // Threads count as processes; root's are not counted at all.
-    return LimitsRefusal(soft(RLIMIT_NOFILE), soft(RLIMIT_AS), ::geteuid() == 0 ? UINT64_MAX : soft(RLIMIT_NPROC));
+    return LimitsRefusal(SoftLimit(RLIMIT_NOFILE), SoftLimit(RLIMIT_AS),
+                         ::geteuid() == 0 ? UINT64_MAX : SoftLimit(RLIMIT_NPROC));
 }
 
 void FitAddressLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    if (SoftLimit(RLIMIT_AS) == UINT64_MAX) return;
     ::mallopt(M_ARENA_MAX, 1);
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) return;

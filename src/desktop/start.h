@@ -28,7 +28,7 @@ inline constexpr std::uint64_t kFewestProcesses = 32;
 // One line saying that the game cannot start under these limits (the soft RLIMIT_NOFILE,
 // RLIMIT_AS and RLIMIT_NPROC, which binds no one with root's powers; RLIM_INFINITY for none), or
 // empty when it can.
-std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace, std::uint64_t processes = UINT64_MAX);
+std::string LimitsRefusal(std::uint64_t descriptors, std::uint64_t addressSpace, std::uint64_t processes);
 // The same for the limits this process runs under.
 std::string LimitsRefusal();
 

@@ -13,15 +13,16 @@ namespace kodarashi {
 namespace {
 
 void DropFluidLog(int, const char*, void*) {}
+void DropAlsaError(const char*, int, const char*, int, const char*, ...) {}
+void DropGLibLog(const char*, int, const char*, void*) {}
 
+// FluidSynth's errors are dropped too, but those off the workers are counted (fluid_api.h).
 thread_local bool onWorker = false;
 std::atomic<std::uint64_t> errorsOffWorkers{0};
 
 void CountFluidError(int, const char*, void*) {
     if (!onWorker) errorsOffWorkers.fetch_add(1, std::memory_order_relaxed);
 }
-void DropAlsaError(const char*, int, const char*, int, const char*, ...) {}
-void DropGLibLog(const char*, int, const char*, void*) {}
 
 // Declared here rather than through their headers: only these two are needed, and only from
 // inside FluidSynth's own dependency tree.

@@ -96,7 +96,7 @@ case $CASE in
         sleep 2  # the sound layer has begun, and waits for the server
         close_and_check "$TITLE"
         ;;
-    restarted)
+    restarted | restarted-sounding)
         start_sound
         start_program
         wait_title
@@ -105,19 +105,7 @@ case $CASE in
         kill -KILL "$PULSE_PID"
         wait "$PULSE_PID" 2>/dev/null
         start_sound
-        walk_to_victory
-        await_stream
-        close_and_check "$GAME"
-        ;;
-    restarted-sounding)
-        start_sound
-        start_program
-        wait_title
-        open_game
-        await_stream
-        kill -KILL "$PULSE_PID"
-        wait "$PULSE_PID" 2>/dev/null
-        start_sound
+        [ "$CASE" = restarted ] && walk_to_victory
         await_stream
         close_and_check "$GAME"
         ;;

@@ -127,6 +127,22 @@ async function viewMatchesMap(page) {
     assert.equal(mismatch, null);
 }
 
+// A bare context whose pages use the short time limit, for a test that closes it itself.
+async function limitedContext() {
+    const context = await browser.newContext();
+    await context.addInitScript((limit) => {
+        globalThis.kodarashiFetchLimit = limit;
+    }, kLimit);
+    return context;
+}
+
+// Where a text the built page must hold begins in it.
+function offsetIn(html, text) {
+    const i = html.indexOf(text);
+    assert.ok(i > 0, text);
+    return i;
+}
+
 // Text or bytes in `count` pieces.
 const inPieces = (whole, count) => Array.from({ length: count }, (_, i) =>
     whole.slice(Math.floor((i * whole.length) / count), Math.floor(((i + 1) * whole.length) / count)));
@@ -166,11 +182,7 @@ async function slowServer(address, pieces, { end = true } = {}) {
 describe("a start that fails says why on the page", () => {
     test("the page cut short, its program's copy damaged, or a fetched program broken: the one line, soon", async (t) => {
         const html = page0();
-        const at = (text) => {
-            const i = html.indexOf(text);
-            assert.ok(i > 0, text);
-            return i;
-        };
+        const at = (text) => offsetIn(html, text);
         const program = at('data-file="kodarashi.wasm"');
         const cases = [
             // A connection dropped inside the program's copy, inside the module, or just before it.
@@ -184,10 +196,7 @@ describe("a start that fails says why on the page", () => {
         ];
         const missed = [];
         for (const [name, change, how] of cases) {
-            const context = await browser.newContext();
-            await context.addInitScript((limit) => {
-                globalThis.kodarashiFetchLimit = limit;
-            }, kLimit);
+            const context = await limitedContext();
             await servePage(context, change);
             if (how) await context.route("**/kodarashi.wasm", answers[how]("kodarashi.wasm"));
             const page = await context.newPage();
@@ -210,11 +219,7 @@ describe("a start that fails says why on the page", () => {
     // server's holds its scripts or its style back, the line comes soon after the page's end.
     test("a page cut anywhere, damaged or held back by a server's policy: the one line, soon", async (t) => {
         const html = page0();
-        const at = (text) => {
-            const i = html.indexOf(text);
-            assert.ok(i > 0, text);
-            return i;
-        };
+        const at = (text) => offsetIn(html, text);
         const flip = (i) => html.slice(0, i) + (html[i] === "a" ? "b" : "a") + html.slice(i + 1);
         const cases = [
             ["cut in the style", { body: html.slice(0, at("<style>") + 3000) }],
@@ -230,10 +235,7 @@ describe("a start that fails says why on the page", () => {
         ];
         const missed = [];
         for (const [name, answer] of cases) {
-            const context = await browser.newContext();
-            await context.addInitScript((limit) => {
-                globalThis.kodarashiFetchLimit = limit;
-            }, kLimit);
+            const context = await limitedContext();
             await context.route((url) => url.pathname === "/", (route) =>
                 route.fulfill({ status: 200, headers: { "Content-Type": "text/html", ...answer.headers }, body: answer.body }));
             const page = await context.newPage();
@@ -268,10 +270,7 @@ describe("a start that fails says why on the page", () => {
             // piece and then nothing.
             const pieces = stalls ? [html.slice(0, split)] : inPieces(html, pauses);
             const slow = await slowServer("/", pieces, { end: !stalls });
-            const context = await browser.newContext();
-            await context.addInitScript((limit) => {
-                globalThis.kodarashiFetchLimit = limit;
-            }, kLimit);
+            const context = await limitedContext();
             const page = await context.newPage();
             await page.goto(slow.url, { waitUntil: "commit" });
             if (stalls) {

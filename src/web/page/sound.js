@@ -169,8 +169,7 @@ export class Sound {
         }
         // At the desktop's rate where the browser takes one (a resampling browser mixes it to the
         // device's), so both editions synthesize the same samples; else at the device's own.
-        for (const options of [this.settings ? { sampleRate: this.settings.sampleRate } : null, {}]) {
-            if (!options) continue;
+        for (const options of [this.settings && { sampleRate: this.settings.sampleRate }, {}].filter(Boolean)) {
             try {
                 this.context = new Context(options);
                 break;
