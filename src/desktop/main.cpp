@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "desktop/command_line.h"
@@ -12,6 +14,7 @@
 #include "desktop/program_dir.h"
 #include "desktop/start.h"
 #include "game/mci.h"
+#include "game/tunes.h"
 #include "sound/fluid_mci.h"
 #include "sound/media_router.h"
 
@@ -69,6 +72,7 @@ int main(int argc, char** argv) {
     kodarashi::FluidMciOptions options;
     options.programDir = programDir;
     options.startOnBegin = true;  // RunFromTitle says when
+    for (std::string_view tune : kodarashi::kTunes) options.sharedCutTunes.push_back(std::filesystem::path(programDir) / tune);
     kodarashi::FluidMci mci(std::move(options));
     return kodarashi::RunFromTitle(mci, programDir, [&mci] { mci.Begin(); });
 }

@@ -68,19 +68,24 @@ bool HasEnded(const FluidApi& fl, const Tune& tune) {
     return fl.fluid_player_get_status(tune.player) == FLUID_PLAYER_DONE;
 }
 
-// A tune's soundfont, read by FluidSynth through file callbacks that take its name.
+// A tune's soundfont, read by FluidSynth through file callbacks that take its name. The name
+// stands for the cut's content: FluidSynth's sample cache holds one copy of the samples for
+// every synthesizer that loads the same name, so two names never stand for different data.
 struct SubsetFile {
-    const SoundfontSubset* subset = nullptr;
-
     static constexpr std::string_view kPrefix = "kodarashi-soundfont:";
 
-    // Unique for each load: FluidSynth's sample cache knows samples by their file's name.
-    std::string Name(unsigned long long serial) const {
-        char name[96];
-        std::snprintf(name, sizeof name, "%.*s%llu:%p", static_cast<int>(kPrefix.size()), kPrefix.data(), serial,
-                      static_cast<const void*>(this));
-        return name;
+    // The same for every load of one cut of one file, in the whole process: the sample cache is
+    // the process's, and so are the other engines' loads.
+    static std::string Name(const SoundfontFileIdentity& file, const std::optional<TuneNotes>& notes) {
+        static std::mutex mutex;
+        static std::map<std::pair<SoundfontFileIdentity, std::optional<TuneNotes>>, std::size_t> cuts;
+        std::lock_guard lock(mutex);
+        const auto cut = cuts.try_emplace({file, notes}, cuts.size()).first;
+        return std::string(kPrefix) + std::to_string(cut->second);
     }
+
+    // The cut being loaded: FluidSynth opens and reads it only inside the load, on the worker.
+    static inline thread_local const SoundfontSubset* loading = nullptr;
 
     struct Handle {
         const SoundfontSubset* subset;
@@ -88,11 +93,8 @@ struct SubsetFile {
     };
     // Anything else is left to FluidSynth's own loader.
     static void* Open(const char* name) {
-        if (std::string_view(name).substr(0, kPrefix.size()) != kPrefix) return nullptr;
-        unsigned long long serial = 0;
-        void* file = nullptr;
-        if (std::sscanf(name + kPrefix.size(), "%llu:%p", &serial, &file) != 2 || file == nullptr) return nullptr;
-        return new Handle{static_cast<const SubsetFile*>(file)->subset, 0};
+        if (std::string_view(name).substr(0, kPrefix.size()) != kPrefix || loading == nullptr) return nullptr;
+        return new Handle{loading, 0};
     }
     static int Read(void* to, fluid_long_long_t count, void* handle) {
         auto* h = static_cast<Handle*>(handle);
@@ -462,7 +464,7 @@ struct FluidMci::Impl {
     // A synthesizer of its own for each tune, with only the soundfont's zones and samples that
     // the tune's notes reach: the tunes play a few of its programs over a few octaves, and a
     // whole General MIDI soundfont costs some 10 MB of samples and zones. A soundfont that fails
-    // to load is refused for the rest of the run, and the next one is tried.
+    // to load is refused until it changes, and the next one is tried.
     fluid_synth_t* NewTuneSynth(const std::vector<unsigned char>& bytes) {
         for (;;) {
             bool refused = false;
@@ -478,8 +480,8 @@ struct FluidMci::Impl {
     // soundfont only through the descriptor its index opened, never by its name: a pipe or a
     // device put in the file's place cannot block the worker. A cut FluidSynth will not load (one
     // of no presets, for a tune that selects none the soundfont has) gives way to the whole file.
-    // The index and the subset are let go once the synthesizer has loaded the samples into its
-    // own copy.
+    // The index and the subset are let go once the synthesizer has loaded the samples into the
+    // sample cache (or found them there).
     fluid_synth_t* LoadTuneSynth(const std::vector<unsigned char>& bytes, bool& refused) {
         refused = true;
         const std::optional<SoundfontIndex> index = SoundfontIndex::Read(soundfont);
@@ -495,15 +497,17 @@ struct FluidMci::Impl {
         fl->fluid_sfloader_set_callbacks(loader, &SubsetFile::Open, &SubsetFile::Read, &SubsetFile::Seek,
                                          &SubsetFile::Tell, &SubsetFile::Close);
         fl->fluid_synth_add_sfloader(synth, loader);
-        auto load = [&](const std::optional<SoundfontSubset>& subset) {
+        auto load = [&](const std::optional<TuneNotes>& notes) {
+            const std::optional<SoundfontSubset> subset = notes ? index->Subset(*notes) : index->Whole();
             if (!subset) return false;
-            SubsetFile file;
-            file.subset = &*subset;
-            return fl->fluid_synth_sfload(synth, file.Name(++soundfontLoads).c_str(), 1) != FLUID_FAILED;
+            SubsetFile::loading = &*subset;
+            const bool loaded =
+                fl->fluid_synth_sfload(synth, SubsetFile::Name(index->Identity(), notes).c_str(), 1) != FLUID_FAILED;
+            SubsetFile::loading = nullptr;
+            return loaded;
         };
         try {
-            if ((options.trimSoundfont && load(index->Subset(TunePresets(bytes)))) || load(index->Whole()))
-                return synth;
+            if ((options.trimSoundfont && load(CutFor(TunePresets(bytes)))) || load(std::nullopt)) return synth;
         } catch (...) {
             fl->delete_fluid_synth(synth);  // then the worker's last line
             throw;
@@ -511,6 +515,26 @@ struct FluidMci::Impl {
         fl->delete_fluid_synth(synth);
         refused = true;
         return nullptr;
+    }
+
+    // The shared cut's notes where they hold all of the tune's, else the tune's own.
+    TuneNotes CutFor(TuneNotes notes) {
+        if (!sharedNotes) {
+            sharedNotes.emplace();
+            for (const std::filesystem::path& path : options.sharedCutTunes) {
+                const TuneFile tune = ReadTuneFile(path.string(), options.maxFileBytes);
+                if (tune.status != TuneFileStatus::kOk) continue;
+                for (auto& [preset, presetNotes] : TunePresets(tune.bytes)) {
+                    (*sharedNotes)[preset].merge(presetNotes);
+                }
+            }
+        }
+        const bool held = std::all_of(notes.begin(), notes.end(), [&](const auto& entry) {
+            const auto shared = sharedNotes->find(entry.first);
+            return shared != sharedNotes->end() &&
+                   std::includes(shared->second.begin(), shared->second.end(), entry.second.begin(), entry.second.end());
+        });
+        return held ? *sharedNotes : notes;
     }
 
     void Handle(Command& command) {
@@ -735,7 +759,7 @@ struct FluidMci::Impl {
     std::uint64_t errorsAtOpen = 0;                      // FluidErrorsOffWorkers() as the driver opened
     std::string soundfont;                               // the one in use, once one has been found
     std::map<std::string, FileStamp> refusedSoundfonts;  // not looked at again while unchanged
-    unsigned long long soundfontLoads = 0;
+    std::optional<TuneNotes> sharedNotes;  // read at the first cut
     std::vector<std::unique_ptr<Tune>> tunes;
     std::vector<std::unique_ptr<Tune>> fading;  // stopped, still fading out in the mix
 

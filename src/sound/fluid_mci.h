@@ -51,6 +51,11 @@ struct FluidMciOptions {
     // false: every tune loads the whole soundfont instead of the zones and samples its notes
     // reach (which sound the same; for comparing the two).
     bool trimSoundfont = true;
+    // The tunes one cut of the soundfont is made for, loaded by every tune whose notes it holds:
+    // the samples of one cut are held once however many tunes sound from it (a tune still
+    // fading as the next one loads, say), where a cut of each tune's own would hold them twice.
+    // Files that do not read as tunes are left out.
+    std::vector<std::filesystem::path> sharedCutTunes;
     // How the desktop's volume mixer lists the game's stream, in the sound server's property-list
     // syntax. The stream has no media role, so mixers remember its volume and mute under its
     // application id rather than with every music player's. Empty: as FluidSynth names it.
@@ -88,7 +93,8 @@ struct FluidMciOptions {
 //    thread stops asking for sound for a second) is opened again at once and then every
 //    quarter second until it opens; the tunes go on from where they were.
 // Each sounding tune has a synthesizer of its own, holding only the soundfont's
-// zones and samples that the tune's notes reach.
+// zones and samples that the tune's notes reach (or those of the shared cut, when it holds
+// them); tunes that load the same cut of the same file share its samples.
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.
 // FluidSynth itself is loaded by the worker (see fluid_api.h).
 //

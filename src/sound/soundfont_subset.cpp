@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kodarashi {
@@ -518,6 +519,10 @@ std::optional<SoundfontIndex> SoundfontIndex::Read(const std::string& path) {
     SoundfontIndex index;
     index.file_ = OpenRegularFile(path, index.fileSize_);
     if (!index.file_.valid()) return std::nullopt;
+    struct stat st {};
+    if (::fstat(index.file_.get(), &st) != 0) return std::nullopt;
+    index.identity_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), index.fileSize_,
+                       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     std::vector<char> head(12);
     if (!ReadAt(index.file_.get(), 0, head.size(), head.data())) return std::nullopt;
     if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "sfbk", 4) != 0) return std::nullopt;

@@ -73,6 +73,15 @@ private:
     std::vector<Piece> pieces_;
 };
 
+// Which file a soundfont index read, as the system knows it: equal for two reads of the same,
+// unchanged file.
+struct SoundfontFileIdentity {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+
+    auto operator<=>(const SoundfontFileIdentity&) const = default;
+};
+
 // The table of contents of a SoundFont 2 file: its preset, instrument and sample headers,
 // and where its sample data lies. Reading it reads no sample data, and at most a few
 // megabytes of headers. The file stays open with it, so the cuts made from it read the same
@@ -98,6 +107,8 @@ public:
     // The file as it is, read through the descriptor this index holds.
     std::optional<SoundfontSubset> Whole() const;
 
+    const SoundfontFileIdentity& Identity() const { return identity_; }
+
 private:
     SoundfontIndex() = default;
     bool ReadChunks(std::uint64_t end);
@@ -106,6 +117,7 @@ private:
 
     FileDescriptor file_;
     std::uint64_t fileSize_ = 0;
+    SoundfontFileIdentity identity_;
     std::vector<char> info_;  // the INFO list's body
     std::uint64_t samplesAt = 0;
     std::uint32_t sampleWords = 0;

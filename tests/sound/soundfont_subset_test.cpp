@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -473,6 +475,59 @@ TEST(HostileSoundfontTest, APipeInTheSoundfontsPlaceNeverBlocks) {
     mci.RenderOffline(fadeLeft, fadeRight);  // the stopped tune's fade, a tenth of a second at most
     mci.RenderOffline(left, right);
     EXPECT_LT((Heard{0, left, right}.Rms()), kSilent);
+}
+
+
+// The process's resident memory, in bytes.
+std::int64_t Resident() {
+    long pages = 0, resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return std::int64_t{resident} * ::sysconf(_SC_PAGESIZE);
+}
+
+// Two tunes sounding from one large sample (the title tune fading as the world theme loads):
+// once held twice, a 2 GB soundfont cost 4 GB at the title's click.
+TEST(SharedCutTest, TunesSoundingFromOneCutHoldItsSamplesOnce) {
+    constexpr std::uint32_t kLarge = 12u << 20;  // data points: 24 MB
+    Soundfont font = Plain();
+    font.data.resize(kLarge + kGuard, 1000);
+    font.samples = {{0, kLarge, 100, kLarge - 100}};
+    font.presets.push_back({1, 0, {{{kInstrument, 0}}}});
+    ScratchDir dir;
+    const std::filesystem::path path = dir.Write("large.sf2", font.Write());
+    const std::filesystem::path first = dir.Write("first.mid", fixture::BuildMidi({{0, 20000, 60, 100}}, 0));
+    const std::filesystem::path second = dir.Write("second.mid", fixture::BuildMidi({{0, 20000, 64, 90}}, 1));
+    struct Case {
+        const char* label;
+        std::vector<std::filesystem::path> shared;
+        const std::filesystem::path* next;  // played as the first fades
+    };
+    const std::vector<Case> cases{
+        {"two tunes of the shared cut", {first, second}, &second},
+        {"a tune again beside its own fade", {}, &first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        FluidMciOptions options;
+        options.audioOutput = false;
+        options.soundfonts = {path.string()};
+        options.sharedCutTunes = c.shared;
+        FluidMci mci(options);
+        std::vector<float> left(4410), right(4410);
+        ASSERT_EQ(mci.SendString("play " + first.string()), kMciOk);
+        mci.WaitIdle();
+        mci.RenderOffline(left, right);
+        const std::int64_t one = Resident();
+        mci.SendString("stop " + first.string());
+        ASSERT_EQ(mci.SendString("play " + c.next->string()), kMciOk);
+        mci.WaitIdle();
+        mci.RenderOffline(left, right);
+        const std::int64_t rise = Resident() - one;
+        EXPECT_LT(rise, std::int64_t{kLarge}) << "the second tune added " << rise / 1024 << " kB";
+    }
 }
 
 }  // namespace
