@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     kodarashi::FluidMciOptions options;
     options.programDir = programDir;
     options.startOnBegin = true;  // RunFromTitle says when
-    for (std::string_view tune : kodarashi::kTunes) options.sharedCutTunes.push_back(std::filesystem::path(programDir) / tune);
+    for (std::string_view tune : kodarashi::kTunes)
+        options.sharedCutTunes.push_back(std::filesystem::path(programDir) / tune);
     kodarashi::FluidMci mci(std::move(options));
     return kodarashi::RunFromTitle(mci, programDir, [&mci] { mci.Begin(); });
 }

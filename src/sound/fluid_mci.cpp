@@ -531,8 +531,8 @@ struct FluidMci::Impl {
         }
         const bool held = std::all_of(notes.begin(), notes.end(), [&](const auto& entry) {
             const auto shared = sharedNotes->find(entry.first);
-            return shared != sharedNotes->end() &&
-                   std::includes(shared->second.begin(), shared->second.end(), entry.second.begin(), entry.second.end());
+            return shared != sharedNotes->end() && std::includes(shared->second.begin(), shared->second.end(),
+                                                                 entry.second.begin(), entry.second.end());
         });
         return held ? *sharedNotes : notes;
     }
@@ -759,7 +759,7 @@ struct FluidMci::Impl {
     std::uint64_t errorsAtOpen = 0;                      // FluidErrorsOffWorkers() as the driver opened
     std::string soundfont;                               // the one in use, once one has been found
     std::map<std::string, FileStamp> refusedSoundfonts;  // not looked at again while unchanged
-    std::optional<TuneNotes> sharedNotes;  // read at the first cut
+    std::optional<TuneNotes> sharedNotes;                // read at the first cut
     std::vector<std::unique_ptr<Tune>> tunes;
     std::vector<std::unique_ptr<Tune>> fading;  // stopped, still fading out in the mix
 

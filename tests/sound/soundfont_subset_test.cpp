@@ -477,7 +477,6 @@ TEST(HostileSoundfontTest, APipeInTheSoundfontsPlaceNeverBlocks) {
     EXPECT_LT((Heard{0, left, right}.Rms()), kSilent);
 }
 
-
 // The process's resident memory, in bytes.
 std::int64_t Resident() {
     long pages = 0, resident = 0;
