@@ -32,19 +32,34 @@ struct Bench {
     Game game{mci, random, "/opt/kodarashi"};
 };
 
+// Counts the squares painted, and shows nothing: the rules' own cost.
+class PaintCounter final : public FrontEnd {
+public:
+    void SetCaption(Caption, std::string_view) override {}
+    void SetLogText(std::string_view) override {}
+    void AddToLogText(std::string_view) override {}
+    void PutLogCaret(bool) override {}
+    void PaintSquare(int, int, Picture) override { ++squares; }
+    void EnableTimer(GameTimer, bool) override {}
+    void TakeFocus() override {}
+    void ShowWindow() override {}
+    std::uint64_t squares = 0;
+};
+
 // A step and the redraw of the whole view it causes.
 void BM_Move(benchmark::State& state) {
     Bench b;
     const auto spot = bench::WalkableStep(b.game);
     if (!spot) return state.SkipWithError("no two grass cells side by side");
     bench::PlaceAt(b.game, spot->first, spot->second);
-    const auto paints = b.game.Controls.ViewPaints;
+    PaintCounter painted;
+    b.game.Front = &painted;
     bool right = true;
     for (auto _ : state) {
         Form_KeyPress(b.game, right ? kRight : kLeft);
         right = !right;
     }
-    if (b.game.Controls.ViewPaints == paints) state.SkipWithError("the moves did not redraw the view");
+    if (painted.squares == 0) state.SkipWithError("the moves did not redraw the view");
 }
 BENCHMARK(BM_Move);
 
@@ -58,9 +73,10 @@ void BM_BlockedMove(benchmark::State& state) {
         if (!bench::Passable(b.game, row + dr, column + dc)) key = k;
     }
     if (key == 0) return state.SkipWithError("every way out of the start is open");
-    const auto paints = b.game.Controls.ViewPaints;
+    PaintCounter painted;
+    b.game.Front = &painted;
     for (auto _ : state) Form_KeyPress(b.game, key);
-    if (b.game.Controls.ViewPaints != paints) state.SkipWithError("a blocked move redrew the view");
+    if (painted.squares != 0) state.SkipWithError("a blocked move redrew the view");
 }
 BENCHMARK(BM_BlockedMove);
 

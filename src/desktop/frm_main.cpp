@@ -130,12 +130,12 @@ FrmMain::FrmMain(Game& game) : game_(game) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 
-    lblEquip_ = MakeLabel(this, window_layout::kLblEquip, "Equipment: Nothing",
+    lblEquip_ = MakeLabel(this, window_layout::kLblEquip, game.Controls.LblEquip.c_str(),
                           DesignFont("Comic Sans MS", 17.25, false), Qt::black);
     label1_ = MakeLabel(this, window_layout::kLabel1, "Seconds Left", DesignFont("MS Sans Serif", 9.75, true),
                         QColor(0, 0, 255));
-    lblTime_ =
-        MakeLabel(this, window_layout::kLblTime, "100", DesignFont("Comic Sans MS", 18, true), QColor(0, 0, 255));
+    lblTime_ = MakeLabel(this, window_layout::kLblTime, game.Controls.LblTime.c_str(),
+                         DesignFont("Comic Sans MS", 18, true), QColor(0, 0, 255));
     lblTime_->setFrameStyle(QFrame::Box | QFrame::Plain);
     lblTime_->setLineWidth(1);
     // The key help is one line 225 pixels wide; the regular stand-in face would wrap its end
@@ -164,6 +164,7 @@ FrmMain::FrmMain(Game& game) : game_(game) {
         txtText_->setPalette(palette);
     }
     FitLogMargin(txtText_);
+    txtText_->setPlainText(DisplayText(game.Controls.TxtText));
     txtText_->installEventFilter(this);
 
     imgTitleThing_ = new QLabel(this);
@@ -189,82 +190,75 @@ FrmMain::FrmMain(Game& game) : game_(game) {
 
     timer1_.setInterval(window_layout::kTimer1IntervalMs);
     timer2_.setInterval(window_layout::kTimer2IntervalMs);
-    connect(&timer1_, &QTimer::timeout, this, [this] {
-        Timer1_Timer(game_);
-        Sync();
-    });
-    connect(&timer2_, &QTimer::timeout, this, [this] {
-        frm_main::Timer2_Timer(game_);
-        Sync();
-    });
-    // Both timers start enabled with the window.
-    timer1_.start();
-    timer2_.start();
+    connect(&timer1_, &QTimer::timeout, this, [this] { Timer1_Timer(game_); });
+    connect(&timer2_, &QTimer::timeout, this, [this] { frm_main::Timer2_Timer(game_); });
+    if (game.Controls.Timer1Enabled) timer1_.start();
+    if (game.Controls.Timer2Enabled) timer2_.start();
+    game_.Front = this;
 }
 
 FrmMain::~FrmMain() {
+    game_.Front = &NoFrontEnd::Instance();
     timer1_.stop();
     timer2_.stop();
     frm_main::Form_Terminate(game_);
 }
 
-void FrmMain::Form_Load() {
-    frm_main::Form_Load(game_);
-    Sync();
+void FrmMain::Form_Load() { frm_main::Form_Load(game_); }
+
+void FrmMain::SetCaption(Caption label, std::string_view caption) {
+    (label == Caption::kLblEquip ? lblEquip_ : lblTime_)->setText(Latin1(caption));
 }
 
-void FrmMain::Sync() {
-    FrmMainControls& c = game_.Controls;
-    if (c.Visible && !isVisible()) show();
-    lblEquip_->setText(QString::fromLatin1(c.LblEquip.data(), static_cast<qsizetype>(c.LblEquip.size())));
-    lblTime_->setText(QString::fromLatin1(c.LblTime.data(), static_cast<qsizetype>(c.LblTime.size())));
-    SyncLog();
-    if (c.Timer1Enabled && !timer1_.isActive()) timer1_.start();
-    if (!c.Timer1Enabled && timer1_.isActive()) timer1_.stop();
-    if (c.Timer2Enabled && !timer2_.isActive()) timer2_.start();
-    if (!c.Timer2Enabled && timer2_.isActive()) timer2_.stop();
-    if (c.ViewPaints != shownViewPaints_) {
-        shownViewPaints_ = c.ViewPaints;
-        update(Rect(window_layout::kView));
-    }
-    if (c.FocusWanted) {
-        c.FocusWanted = false;
-        activateWindow();
-        setFocus(Qt::OtherFocusReason);
-    }
+void FrmMain::SetLogText(std::string_view text) {
+    const bool wasLong = static_cast<std::size_t>(txtText_->document()->characterCount()) > kTrimAfterLogBytes;
+    txtText_->setPlainText(DisplayText(text));
+    // A long log leaves its blocks and text freed but scattered over the heap, and the allocator
+    // keeps such pages: hand them back, or a new game never shrinks the process.
+    if (wasLong) malloc_trim(0);
+    PutLogCaret(false);
 }
 
-void FrmMain::SyncLog() {
-    const FrmMainControls& c = game_.Controls;
-    if (c.TxtTextReplaced != shownLogReplaced_ || c.TxtText.size() < shownLogLength_) {
-        txtText_->setPlainText(DisplayText(c.TxtText));
-        // A long log leaves its blocks and text freed but scattered over the heap, and the
-        // allocator keeps such pages: hand them back, or a new game never shrinks the process.
-        if (shownLogLength_ > kTrimAfterLogBytes) malloc_trim(0);
-        shownLogReplaced_ = c.TxtTextReplaced;
-        shownLogLength_ = c.TxtText.size();
-        shownSelStart_ = static_cast<std::size_t>(-1);
-    } else if (c.TxtText.size() > shownLogLength_) {
-        // Only the new end goes to the control: re-sending the whole log per line would cost
-        // seconds once it is long.
-        QTextCursor end(txtText_->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(DisplayText(std::string_view(c.TxtText).substr(shownLogLength_)));
-        shownLogLength_ = c.TxtText.size();
-        shownSelStart_ = static_cast<std::size_t>(-1);
-    }
-    if (c.TxtSelStart == shownSelStart_) return;
-    shownSelStart_ = c.TxtSelStart;
+// Only the new end goes to the control: re-sending the whole log per line would cost seconds
+// once it is long.
+void FrmMain::AddToLogText(std::string_view text) {
+    QTextCursor end(txtText_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(DisplayText(text));
+    PutLogCaret(false);
+}
+
+void FrmMain::PutLogCaret(bool atEnd) {
     QTextCursor caret(txtText_->document());
-    caret.movePosition(c.TxtSelStart >= c.TxtText.size() ? QTextCursor::End : QTextCursor::Start);
+    caret.movePosition(atEnd ? QTextCursor::End : QTextCursor::Start);
     txtText_->setTextCursor(caret);
-    if (c.TxtSelStart >= c.TxtText.size()) {
+    if (atEnd) {
         txtText_->ensureCursorVisible();
         txtText_->verticalScrollBar()->setValue(txtText_->verticalScrollBar()->maximum());
     } else {
         txtText_->verticalScrollBar()->setValue(0);
     }
 }
+
+void FrmMain::PaintSquare(int dx, int dy, Picture) {
+    update(window_layout::SquareLeft(dx), window_layout::SquareTop(dy), kSquarePixels, kSquarePixels);
+}
+
+void FrmMain::EnableTimer(GameTimer timer, bool enabled) {
+    QTimer& t = timer == GameTimer::kTimer1 ? timer1_ : timer2_;
+    if (enabled) {
+        t.start();
+    } else {
+        t.stop();
+    }
+}
+
+void FrmMain::TakeFocus() {
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void FrmMain::ShowWindow() { show(); }
 
 bool FrmMain::event(QEvent* e) {
     // Tab would move the focus between controls; here it is just another character.
@@ -299,8 +293,7 @@ void FrmMain::paintEvent(QPaintEvent*) {
 }
 
 void FrmMain::keyPressEvent(QKeyEvent* e) {
-    // Control and Alt chords are not typed characters (Ctrl+M would otherwise restart the game).
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return;
+    const bool chord = (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
     const QString text = e->text();
     const bool keypad = e->modifiers().testFlag(Qt::KeypadModifier);
     std::vector<KeyInput> keys;
@@ -309,14 +302,10 @@ void FrmMain::keyPressEvent(QKeyEvent* e) {
     } else {
         keys = TypedKeys(e->key(), keypad, text);
     }
-    bool pressed = false;
-    for (const KeyInput& key : keys) {
-        if (const auto code = KeyAsciiFor(key)) {
-            Form_KeyPress(game_, *code);
-            pressed = true;
-        }
+    for (KeyInput& key : keys) {
+        key.chord = chord;
+        if (const auto code = KeyAsciiFor(key)) Form_KeyPress(game_, *code);
     }
-    if (pressed) Sync();
 }
 
 void FrmMain::focusOutEvent(QFocusEvent* e) {

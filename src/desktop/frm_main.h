@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <array>
-#include <cstdint>
+#include <string_view>
 
+#include "game/front_end.h"
 #include "game/game.h"
 
 class QLabel;
@@ -14,7 +14,8 @@ class QPlainTextEdit;
 
 namespace kodarashi {
 
-class FrmMain final : public QWidget {
+// Shows the game: the rules call it (as the game's front end) at each change they make.
+class FrmMain final : public QWidget, public FrontEnd {
 public:
     explicit FrmMain(Game& game);
     ~FrmMain() override;  // the window object's release: Form_Terminate
@@ -31,6 +32,15 @@ public:
     QTimer& Timer1() { return timer1_; }
     QTimer& Timer2() { return timer2_; }
 
+    void SetCaption(Caption label, std::string_view caption) override;
+    void SetLogText(std::string_view text) override;
+    void AddToLogText(std::string_view text) override;
+    void PutLogCaret(bool atEnd) override;
+    void PaintSquare(int dx, int dy, Picture picture) override;
+    void EnableTimer(GameTimer timer, bool enabled) override;
+    void TakeFocus() override;
+    void ShowWindow() override;
+
 protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -42,9 +52,6 @@ protected:
 private:
     void Form_LostFocus();
     void TxtText_GotFocus();
-    // Brings every control in line with the game's data after an event.
-    void Sync();
-    void SyncLog();
 
     Game& game_;
     QLabel* lblEquip_;
@@ -55,10 +62,6 @@ private:
     QPlainTextEdit* txtText_;
     QTimer timer1_;
     QTimer timer2_;
-    std::size_t shownLogLength_ = 0;
-    std::uint64_t shownLogReplaced_ = 0;
-    std::size_t shownSelStart_ = static_cast<std::size_t>(-1);
-    std::uint64_t shownViewPaints_ = 0;
 };
 
 }  // namespace kodarashi

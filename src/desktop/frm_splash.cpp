@@ -43,11 +43,30 @@ FrmSplash::FrmSplash(Game& game, std::function<FrmMain*()> loadMain, std::functi
 
 void FrmSplash::Form_Load() { frm_splash::Form_Load(game_); }
 
-void FrmSplash::Form_Click() {
-    frm_splash::StopTitleTune(game_);
-    hide();
-    FrmMain* frmMain = loadMain_();
-    if (frmMain != nullptr) frmMain->show();
+void FrmSplash::Form_Click() { frm_splash::Form_Click(game_, *this); }
+
+void FrmSplash::Load(Window window) {
+    if (window == Window::kFrmMain) frmMain_ = loadMain_();
+}
+
+void FrmSplash::Show(Window window) {
+    if (window == Window::kFrmSplash) {
+        show();
+    } else if (frmMain_ != nullptr) {
+        frmMain_->show();
+    }
+}
+
+void FrmSplash::Hide(Window window) {
+    if (window == Window::kFrmSplash) {
+        hide();
+    } else if (frmMain_ != nullptr) {
+        frmMain_->hide();
+    }
+}
+
+void FrmSplash::Unload(Window window) {
+    if (window != Window::kFrmSplash) return;
     unloading_ = true;
     close();
     // Never shown again: its picture and its window's pixels are given back now, not at the end.

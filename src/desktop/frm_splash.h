@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "game/front_end.h"
 #include "game/game.h"
 
 class QLabel;
@@ -13,9 +14,11 @@ namespace kodarashi {
 
 class FrmMain;
 
-class FrmSplash final : public QWidget {
+// The windows it is told to load, show, hide and unload are those of the title's click, in the
+// order the rules give.
+class FrmSplash final : public QWidget, private Windows {
 public:
-    // loadMain creates the game window and runs its load event; endProgram ends the run.
+    // loadMain creates the game window; endProgram ends the run.
     FrmSplash(Game& game, std::function<FrmMain*()> loadMain, std::function<void()> endProgram);
 
     void Form_Load();
@@ -31,10 +34,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void Load(Window window) override;
+    void Show(Window window) override;
+    void Hide(Window window) override;
+    void Unload(Window window) override;
+
     Game& game_;
     std::function<FrmMain*()> loadMain_;
     std::function<void()> endProgram_;
     QLabel* label1_;
+    FrmMain* frmMain_ = nullptr;
     QPixmap title_;
     bool pressed_ = false;
     bool unloading_ = false;

@@ -119,7 +119,6 @@ TitleAndGame::TitleAndGame(Game& game, std::function<void()> endProgram)
           game,
           [this, &game]() {
               frmMain_ = std::make_unique<FrmMain>(game);
-              frmMain_->Form_Load();
               return frmMain_.get();
           },
           std::move(endProgram)) {}

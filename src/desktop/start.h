@@ -48,8 +48,8 @@ void SetDefaultMessageRules();
 // windows, not the toolkit, decide when the run ends. Call once, after QApplication exists.
 void ConfigureApplication();
 
-// The run's two windows: the title window, whose click creates and loads the game window this
-// holds. endProgram ends the run.
+// The run's two windows: the title window, whose click creates the game window this holds (the
+// rules then load it). endProgram ends the run.
 class TitleAndGame {
 public:
     TitleAndGame(Game& game, std::function<void()> endProgram);

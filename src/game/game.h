@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "game/front_end.h"
 #include "game/game_state.h"
 #include "game/mci.h"
 #include "world/random.h"
@@ -19,6 +20,8 @@ struct Game {
     Mci& mci;
     Random& random;
     std::string ProgramDir;  // the executable's folder, no separator at its end
+    // The game window's controls as a front end shows them; the window sets itself here.
+    FrontEnd* Front = &NoFrontEnd::Instance();
 };
 
 }  // namespace kodarashi

@@ -36,21 +36,18 @@ inline constexpr int kViewSide = 2 * kViewReach + 1;
 inline constexpr int kViewSquares = kViewSide * kViewSide;
 inline constexpr int kSquarePixels = 32;
 
-// What the game window shows, kept as plain data so the rules never need a window.
+// What the game window's controls hold, kept as plain data so the rules never need a window;
+// each change is also told to the game's front end (game/controls.h).
 struct FrmMainControls {
     bool Visible = false;
-    bool FocusWanted = false;  // the window should take the keyboard focus
     std::string LblEquip = "Equipment: Nothing";
     std::string LblTime = "100";
     std::string TxtText;
     std::size_t TxtSelStart = 0;
-    // Bumped whenever the whole log text is replaced, so a view of it knows to start over.
-    std::uint64_t TxtTextReplaced = 0;
     bool Timer1Enabled = true;
     bool Timer2Enabled = true;
     // Each square of the 7x7 view keeps the picture last painted on it; none before the first paint.
     std::array<std::optional<Picture>, kViewSquares> View{};
-    std::uint64_t ViewPaints = 0;
 };
 
 // Index into FrmMainControls::View of the view cell at offsets (dx, dy), each -kViewReach..kViewReach.

@@ -21,15 +21,19 @@ void SetLogText(Game& game, std::string_view text) {
         log.assign(text);
     }
     game.Controls.TxtSelStart = 0;
-    ++game.Controls.TxtTextReplaced;
+    game.Front->SetLogText(text);
 }
 
 void AddToLogText(Game& game, std::string_view text) {
     game.Controls.TxtText.append(text);
     game.Controls.TxtSelStart = 0;
+    game.Front->AddToLogText(text);
 }
 
-void ShowLogEnd(Game& game) { game.Controls.TxtSelStart = game.Controls.TxtText.size(); }
+void ShowLogEnd(Game& game) {
+    game.Controls.TxtSelStart = game.Controls.TxtText.size();
+    game.Front->PutLogCaret(true);
+}
 
 void AppendLog(Game& game, std::string_view line) {
     std::string piece(line);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/commands.h"
+#include "game/controls.h"
 #include "game/log.h"
 #include "game/tunes.h"
 
@@ -22,12 +23,12 @@ long CaptionValue(const std::string& caption) {
 }  // namespace
 
 void Timer1_Timer(Game& game) {
-    game.Controls.LblTime = std::to_string(CaptionValue(game.Controls.LblTime) - 1);
+    SetCaption(game, Caption::kLblTime, std::to_string(CaptionValue(game.Controls.LblTime) - 1));
     if (CaptionValue(game.Controls.LblTime) < 0) Lose(game);
 }
 
 void Lose(Game& game) {
-    game.Controls.Timer1Enabled = false;
+    SetTimerEnabled(game, GameTimer::kTimer1, false);
     StopMusic(game, "Stop ", kWorldTune);
     PlayMusic(game, kDefeatTune);
     AppendLog(game, "You: Oh no! I am too late! I have failed.");

@@ -13,6 +13,7 @@ std::optional<std::int16_t> DigitCode(std::int32_t digit) {
 }  // namespace
 
 std::optional<std::int16_t> KeyAsciiFor(KeyInput key) {
+    if (key.chord) return std::nullopt;
     switch (key.kind) {
         case KeyKind::Digit:
         case KeyKind::PadNumLockOn:

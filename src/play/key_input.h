@@ -29,9 +29,13 @@ enum class KeyKind : int {
 struct KeyInput {
     KeyKind kind;
     std::int32_t value = 0;
+    // Held with Control, Alt or Meta: a chord, no typed character (Ctrl+M would otherwise be a
+    // carriage return and restart the game).
+    bool chord = false;
 };
 
-// The character code Form_KeyPress gets for the key, or none for a key that types nothing.
+// The character code Form_KeyPress gets for the key, or none for a key that types nothing or a
+// chord.
 std::optional<std::int16_t> KeyAsciiFor(KeyInput key);
 
 // The names the page's module knows the kinds by, in KeyKind order from Digit.

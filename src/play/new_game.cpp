@@ -1,6 +1,7 @@
 // A new game: state, labels, log, map, scroll and view set afresh.
 #include "play/new_game.h"
 
+#include "game/controls.h"
 #include "game/log.h"
 #include "play/view.h"
 #include "world/map_rows.h"
@@ -24,9 +25,9 @@ const std::array<std::string_view, 10> kHintTexts = {
 
 void Init_Game(Game& game) {
     GameState& s = game.State;
-    game.Controls.Visible = true;
+    ShowGameWindow(game);
     s.HasScroll = 0;
-    game.Controls.LblEquip = "Equipment: Nothing";
+    SetCaption(game, Caption::kLblEquip, "Equipment: Nothing");
     for (std::size_t i = 0; i < kHintTexts.size(); ++i) s.Hints[i + 1] = kHintTexts[i];
     s.NewLine = "\r\n";
     for (std::size_t row = 0; row < MapRows.size(); ++row) s.Map[row] = MapRows[row];
@@ -36,10 +37,10 @@ void Init_Game(Game& game) {
     SetLogText(game, "");
     SetLogText(game, std::string(kStoryLine1) + s.NewLine);
     AddToLogText(game, std::string(kStoryLine2) + s.NewLine);
-    game.Controls.LblTime = "100";
+    SetCaption(game, Caption::kLblTime, "100");
     Scroll_Place(s.Map, game.random);
     Draw_Position(game);
-    game.Controls.Timer1Enabled = true;
+    SetTimerEnabled(game, GameTimer::kTimer1, true);
 }
 
 }  // namespace kodarashi

@@ -1,6 +1,7 @@
 // The view: 48 map cells around the player, then the player's sprite.
 #include "play/view.h"
 
+#include "game/controls.h"
 #include "world/map_cells.h"
 #include "world/map_rows.h"
 
@@ -11,10 +12,7 @@ namespace {
 // The island's last row; past it, and past either end of a row, the view shows open sea.
 constexpr int kLastMapRow = static_cast<int>(kMapRowCount) - 1;
 
-void Paint(Game& game, int dx, int dy, Picture picture) {
-    game.Controls.View[static_cast<std::size_t>(ViewIndex(dx, dy))] = picture;
-    ++game.Controls.ViewPaints;
-}
+void Paint(Game& game, int dx, int dy, Picture picture) { PaintSquare(game, dx, dy, picture); }
 
 }  // namespace
 
@@ -46,7 +44,7 @@ void Draw_Position(Game& game) {
     }
     if (CodeAt(s.Map, s.PlayerY + 1, s.PlayerX + 1) == "N") {
         s.HasScroll = -1;
-        game.Controls.LblEquip = "Equipment: Scroll";
+        SetCaption(game, Caption::kLblEquip, "Equipment: Scroll");
     }
 }
 

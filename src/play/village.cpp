@@ -2,6 +2,7 @@
 #include "play/village.h"
 
 #include "game/commands.h"
+#include "game/controls.h"
 #include "game/log.h"
 #include "game/tunes.h"
 
@@ -12,7 +13,7 @@ void At_Village(Game& game) {
         AppendLog(game, "You: Master I have found the Sacred Scroll!");
         AppendLog(game, "Sensei: Good work! You are truly a worthy Samurai!");
         StopMusic(game, "Stop ", kWorldTune);
-        game.Controls.Timer1Enabled = false;
+        SetTimerEnabled(game, GameTimer::kTimer1, false);
         PlayMusic(game, kVictoryTune);
     } else {
         AppendLog(game, "Sensei: Have you found the scroll yet?");

@@ -2,6 +2,7 @@
 #include "play/window_events.h"
 
 #include "game/commands.h"
+#include "game/controls.h"
 #include "play/new_game.h"
 #include "play/view.h"
 
@@ -16,8 +17,8 @@ void Form_Load(Game& game) {
 
 void Timer2_Timer(Game& game) {
     Draw_Position(game);
-    game.Controls.Timer2Enabled = false;
-    game.Controls.FocusWanted = true;
+    SetTimerEnabled(game, GameTimer::kTimer2, false);
+    TakeFocus(game);
 }
 
 void Form_Unload(Game& game) { StopCurrentTune(game); }
@@ -31,6 +32,15 @@ namespace frm_splash {
 void Form_Load(Game& game) { PlayBareTune(game, kTitleTune); }
 
 void StopTitleTune(Game& game) { StopBareTune(game, kTitleTune); }
+
+void Form_Click(Game& game, Windows& windows) {
+    StopTitleTune(game);
+    windows.Hide(Window::kFrmSplash);
+    windows.Load(Window::kFrmMain);
+    frm_main::Form_Load(game);
+    windows.Show(Window::kFrmMain);
+    windows.Unload(Window::kFrmSplash);
+}
 
 }  // namespace frm_splash
 

@@ -17,6 +17,9 @@ namespace frm_splash {
 void Form_Load(Game& game);
 // The first step of the click: the title tune stops before the game window loads.
 void StopTitleTune(Game& game);
+// The click: the title tune stops, the title hides, the game window loads (the world theme, the
+// first game) and shows, and the title unloads.
+void Form_Click(Game& game, Windows& windows);
 }  // namespace frm_splash
 
 }  // namespace kodarashi

@@ -263,9 +263,11 @@ TEST(FrmMainTimers, TheCaptionAfterOneHundredAndOneHundredAndOneTicks) {
 TEST(FrmMainTimers, Timer2RepaintsOnceThenStops) {
     Window w;
     EXPECT_TRUE(w.frm->Timer2().isActive());
-    const auto paints = w.game.Controls.ViewPaints;
+    fakes::RecordingFrontEnd seen(w.frm.get());
+    w.game.Front = &seen;
     w.Tick(w.frm->Timer2(), 1);
-    EXPECT_EQ(w.game.Controls.ViewPaints - paints, 49u);
+    w.game.Front = w.frm.get();
+    EXPECT_EQ(seen.Count("paint "), 49u);
     EXPECT_FALSE(w.frm->Timer2().isActive());
     w.Type(QStringLiteral("\r"));
     EXPECT_FALSE(w.frm->Timer2().isActive());

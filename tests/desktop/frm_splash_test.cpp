@@ -28,7 +28,6 @@ struct Title : GameFixture {
             game,
             [this]() {
                 main = std::make_unique<FrmMain>(game);
-                main->Form_Load();
                 return main.get();
             },
             [this] { ++ended; });

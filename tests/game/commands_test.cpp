@@ -51,11 +51,13 @@ TEST(MediaCommands, ResultCodesAreKeptAsPlainDecimalText) {
 TEST(MediaCommands, Timer2RedrawsOnceAndAsksForTheFocus) {
     GameFixture f;
     frm_main::Form_Load(f.game);
-    const auto paints = f.game.Controls.ViewPaints;
+    f.front.calls.clear();
     frm_main::Timer2_Timer(f.game);
-    EXPECT_EQ(f.game.Controls.ViewPaints - paints, 49u);
+    EXPECT_EQ(f.front.Count("paint "), 49u);
     EXPECT_FALSE(f.game.Controls.Timer2Enabled);
-    EXPECT_TRUE(f.game.Controls.FocusWanted);
+    ASSERT_GE(f.front.calls.size(), 2u);
+    EXPECT_EQ(f.front.calls[f.front.calls.size() - 2], "Timer2 off");
+    EXPECT_EQ(f.front.calls.back(), "focus");
     EXPECT_EQ(f.mci.commands.size(), 1u);
 }
 

@@ -43,6 +43,11 @@ TEST(KeyAsciiFor, EveryKindGivesTheCharacterTheDesktopTypes) {
         {{KeyKind::Character, 0x1F600}, '?'},
         {{KeyKind::Character, 0x110000}, std::nullopt},
         {{KeyKind::Character, -5}, std::nullopt},
+        // Held with Control, Alt or Meta: Ctrl+M would be a carriage return, Ctrl+4 a step.
+        {{KeyKind::Character, 'm', true}, std::nullopt},
+        {{KeyKind::Digit, 4, true}, std::nullopt},
+        {{KeyKind::Enter, 0, true}, std::nullopt},
+        {{KeyKind::ArrowLeft, 0, true}, std::nullopt},
         {{static_cast<KeyKind>(0)}, std::nullopt},
         {{static_cast<KeyKind>(99), 56}, std::nullopt},
     };

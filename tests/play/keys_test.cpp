@@ -35,12 +35,12 @@ TEST(FormKeyPress, MovesFromTheStartCell) {
     for (const auto& c : cases) {
         GameFixture f;
         Init_Game(f.game);
-        const auto paints = f.game.Controls.ViewPaints;
+        f.front.calls.clear();
         Form_KeyPress(f.game, c.key);
         EXPECT_EQ(f.game.State.PlayerX, c.x) << c.key;
         EXPECT_EQ(f.game.State.PlayerY, c.y) << c.key;
         EXPECT_EQ(f.game.State.Facing, c.facing) << c.key;
-        EXPECT_EQ(f.game.Controls.ViewPaints - paints, c.moves ? 49u : 0u) << c.key;
+        EXPECT_EQ(f.front.Count("paint "), c.moves ? 49u : 0u) << c.key;
     }
 }
 
@@ -82,6 +82,7 @@ TEST(FormKeyPress, KeysOutsideTheTableOnlyRunTheVillageCheck) {
     Form_KeyPress(f.game, '2');
     const GameState before = f.game.State;
     const FrmMainControls controlsBefore = f.game.Controls;
+    const std::size_t paintsBefore = f.front.Count("paint ");
     for (int code = -32768; code <= 32767; code += (code >= -1 && code <= 256) ? 1 : 97) {
         if (code == 56 || code == 50 || code == 52 || code == 54 || code == 13 || code == 84 || code == 116) continue;
         Form_KeyPress(f.game, static_cast<std::int16_t>(code));
@@ -90,7 +91,7 @@ TEST(FormKeyPress, KeysOutsideTheTableOnlyRunTheVillageCheck) {
     EXPECT_EQ(f.game.State.PlayerY, before.PlayerY);
     EXPECT_EQ(f.game.State.Map, before.Map);
     EXPECT_EQ(f.game.Controls.TxtText, controlsBefore.TxtText);
-    EXPECT_EQ(f.game.Controls.ViewPaints, controlsBefore.ViewPaints);
+    EXPECT_EQ(f.front.Count("paint "), paintsBefore);
 }
 
 TEST(FormKeyPress, ARandomWalkNeverEntersABlockedCell) {

@@ -43,9 +43,9 @@ TEST(DrawPosition, PaintsTheMapAroundThePlayerAndTheSpriteForTheFacing) {
 TEST(DrawPosition, EachCallPaintsFortyNineSquares) {
     GameFixture f;
     Init_Game(f.game);
-    const auto before = f.game.Controls.ViewPaints;
+    f.front.calls.clear();
     Draw_Position(f.game);
-    EXPECT_EQ(f.game.Controls.ViewPaints - before, 49u);
+    EXPECT_EQ(f.front.Count("paint "), 49u);
 }
 
 TEST(DrawPosition, OutsideTheMapIsOpenSeaUnknownCodesAndFacingsKeepTheirSquare) {
