@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/front_end.h"
 #include "game/game.h"
 #include "play/countdown.h"
 #include "play/key_input.h"
@@ -68,20 +69,68 @@ private:
     Mci& inner_;
 };
 
+// The game pane (page/game_pane.js), told each change the rules make; it keeps no copy of its own.
+EM_JS(void, PageSetCaption, (const char* label, const char* text, int size),
+      { Module.kodarashiPane.setCaption(UTF8ToString(label), UTF8ToString(text, size)); });
+EM_JS(void, PageSetLogText, (const char* text, int size), { Module.kodarashiPane.setLogText(UTF8ToString(text, size)); });
+EM_JS(void, PageAddToLogText, (const char* text, int size),
+      { Module.kodarashiPane.addToLogText(UTF8ToString(text, size)); });
+EM_JS(void, PagePutLogCaret, (int atEnd), { Module.kodarashiPane.putLogCaret(atEnd !== 0); });
+EM_JS(void, PagePaintSquare, (int dx, int dy, int picture), { Module.kodarashiPane.paintSquare(dx, dy, picture); });
+EM_JS(void, PageEnableTimer, (const char* timer, int enabled),
+      { Module.kodarashiPane.enableTimer(UTF8ToString(timer), enabled !== 0); });
+EM_JS(void, PageTakeFocus, (), { Module.kodarashiPane.takeFocus(); });
+EM_JS(void, PageShowWindow, (), { Module.kodarashiPane.showWindow(); });
+// The page's two panes, for the title's click (page/main.js).
+EM_JS(void, PageWindowStep, (const char* step, const char* window),
+      { Module.kodarashiWindows[UTF8ToString(step)](UTF8ToString(window)); });
+
+int Size(std::string_view text) { return static_cast<int>(text.size()); }
+
+class PageFrontEnd final : public FrontEnd {
+public:
+    void SetCaption(Caption label, std::string_view caption) override {
+        PageSetCaption(CaptionName(label).data(), caption.data(), Size(caption));
+    }
+    void SetLogText(std::string_view text) override { PageSetLogText(text.data(), Size(text)); }
+    void AddToLogText(std::string_view text) override { PageAddToLogText(text.data(), Size(text)); }
+    void PutLogCaret(bool atEnd) override { PagePutLogCaret(atEnd ? 1 : 0); }
+    void PaintSquare(int dx, int dy, Picture picture) override {
+        PagePaintSquare(dx, dy, static_cast<int>(picture));
+    }
+    void EnableTimer(GameTimer timer, bool enabled) override { PageEnableTimer(TimerName(timer).data(), enabled ? 1 : 0); }
+    void TakeFocus() override { PageTakeFocus(); }
+    void ShowWindow() override { PageShowWindow(); }
+};
+
+class PageWindows final : public Windows {
+public:
+    void Load(Window window) override { PageWindowStep("load", WindowName(window).data()); }
+    void Show(Window window) override { PageWindowStep("show", WindowName(window).data()); }
+    void Hide(Window window) override { PageWindowStep("hide", WindowName(window).data()); }
+    void Unload(Window window) override { PageWindowStep("unload", WindowName(window).data()); }
+};
+
 // What the page fetched; filled before the edition exists.
 TuneShelf shelf;
 
 struct Edition {
+    Edition() { game.Front = &pane; }
+    Edition(const Edition&) = delete;
+    Edition& operator=(const Edition&) = delete;
+
     PageTunePlayer player;
     WebMci web{player, kCurrentDir, kProgramDir, [](const std::string& path) { return shelf.Read(path); }};
     LoggingMci mci{web};
     WebRandom random{PlatformEntropy()};
     Game game{mci, random, kProgramDir};
+    PageFrontEnd pane;
+    PageWindows windows;
 };
 
 std::unique_ptr<Edition> edition;
 
-FrmMainControls& Controls() { return edition->game.Controls; }
+const FrmMainControls& Controls() { return edition->game.Controls; }
 
 }  // namespace
 
@@ -100,19 +149,20 @@ EMSCRIPTEN_KEEPALIVE void kd_init() { edition = std::make_unique<Edition>(); }
 // The title pane's load: the title tune is asked for.
 EMSCRIPTEN_KEEPALIVE void kd_title_load() { frm_splash::Form_Load(edition->game); }
 
-// The title click's first step; the page hides the title pane after it.
-EMSCRIPTEN_KEEPALIVE void kd_title_stop_tune() { frm_splash::StopTitleTune(edition->game); }
+// The title's click, step by step through the page's panes (its Module.kodarashiWindows).
+EMSCRIPTEN_KEEPALIVE void kd_title_click() { frm_splash::Form_Click(edition->game, edition->windows); }
 
-// The game pane's load: the world theme and the first game.
-EMSCRIPTEN_KEEPALIVE void kd_game_load() { frm_main::Form_Load(edition->game); }
-
-// A key in the core's vocabulary (kind and value as layout.js numbers them): the character code
-// the key handler was given, or -1 for a key that types nothing.
-EMSCRIPTEN_KEEPALIVE int kd_key(int kind, int value) {
-    const auto code = KeyAsciiFor({static_cast<KeyKind>(kind), value});
-    if (!code) return -1;
-    Form_KeyPress(edition->game, *code);
-    return *code;
+// A key in the core's vocabulary (kind and value as layout.js numbers them, chord when held with
+// Control, Alt or Meta): the character code the key handler takes, or -1 for a key that types
+// nothing, which the page leaves to the browser. kd_key gives it to the key handler too.
+EMSCRIPTEN_KEEPALIVE int kd_key_code(int kind, int value, int chord) {
+    const auto code = KeyAsciiFor({static_cast<KeyKind>(kind), value, chord != 0});
+    return code ? *code : -1;
+}
+EMSCRIPTEN_KEEPALIVE int kd_key(int kind, int value, int chord) {
+    const int code = kd_key_code(kind, value, chord);
+    if (code >= 0) Form_KeyPress(edition->game, static_cast<std::int16_t>(code));
+    return code;
 }
 EMSCRIPTEN_KEEPALIVE void kd_timer1() { Timer1_Timer(edition->game); }
 EMSCRIPTEN_KEEPALIVE void kd_timer2() { frm_main::Timer2_Timer(edition->game); }
@@ -131,29 +181,16 @@ EMSCRIPTEN_KEEPALIVE const char* kd_synth_settings() {
     return json.c_str();
 }
 
-// What the game pane shows.
-EMSCRIPTEN_KEEPALIVE int kd_visible() { return Controls().Visible ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE const char* kd_lbl_equip() { return Controls().LblEquip.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* kd_lbl_time() { return Controls().LblTime.c_str(); }
-EMSCRIPTEN_KEEPALIVE int kd_timer1_enabled() { return Controls().Timer1Enabled ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE int kd_timer2_enabled() { return Controls().Timer2Enabled ? 1 : 0; }
-// The log: its length, the times it was replaced whole, its caret, and its text from an offset.
-EMSCRIPTEN_KEEPALIVE double kd_log_length() { return static_cast<double>(Controls().TxtText.size()); }
-EMSCRIPTEN_KEEPALIVE double kd_log_replaced() { return static_cast<double>(Controls().TxtTextReplaced); }
-EMSCRIPTEN_KEEPALIVE double kd_log_sel_start() { return static_cast<double>(Controls().TxtSelStart); }
-EMSCRIPTEN_KEEPALIVE const char* kd_log_text(double offset) {
-    return Controls().TxtText.c_str() + static_cast<std::size_t>(offset);
+// Whether Timer1 (0) or Timer2 (1) is enabled: for the game pane's load.
+EMSCRIPTEN_KEEPALIVE int kd_timer_enabled(int timer) {
+    return (timer == 0 ? Controls().Timer1Enabled : Controls().Timer2Enabled) ? 1 : 0;
 }
-EMSCRIPTEN_KEEPALIVE double kd_view_paints() { return static_cast<double>(Controls().ViewPaints); }
-// The picture last painted on view square i (0..48, row by row), or -1 before any.
+
+// The picture last painted on view square i (0..48, row by row), or -1 before any: for the pane
+// to paint again once its pictures have arrived.
 EMSCRIPTEN_KEEPALIVE int kd_view_square(int i) {
     const auto& square = Controls().View[static_cast<std::size_t>(i)];
     return square ? static_cast<int>(*square) : -1;
-}
-EMSCRIPTEN_KEEPALIVE int kd_take_focus_wanted() {
-    const bool wanted = Controls().FocusWanted;
-    Controls().FocusWanted = false;
-    return wanted ? 1 : 0;
 }
 
 // The pictures by id: the GIF file each view square names.
@@ -176,5 +213,6 @@ EMSCRIPTEN_KEEPALIVE const char* kd_current_tune() { return edition->game.State.
 EMSCRIPTEN_KEEPALIVE const char* kd_mci_command() { return edition->game.State.MciCommand.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* kd_mci_result() { return edition->game.State.MciResult.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* kd_mci_log() { return edition->mci.log.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* kd_log_text() { return Controls().TxtText.c_str(); }
 
 }  // extern "C"

@@ -14,21 +14,21 @@ const kNamedKinds = {
     Escape: kinds.escape,
 };
 
-// A key event as [kind, value], or null for one that is no key of the game's (Shift alone, F5, a
-// chord: Ctrl+M would otherwise be a carriage return).
+// A key event as [kind, value, chord], or null for one that is no key at all of the vocabulary's
+// (Shift alone, F5); chord: held with Control, Alt or Meta, which the core refuses.
 export function keyOf(event) {
-    if (event.ctrlKey || event.altKey || event.metaKey) return null;
+    const chord = event.ctrlKey || event.altKey || event.metaKey;
     // A number-pad digit key: it types its digit with Num Lock on, and with Num Lock off it is
     // Home, End, an arrow... and still stands for the digit printed on it.
     const pad = /^Numpad([0-9])$/.exec(event.code ?? "");
     if (pad && event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD) {
-        return [/^[0-9]$/.test(event.key) ? kinds.padNumLockOn : kinds.padNumLockOff, Number(pad[1])];
+        return [/^[0-9]$/.test(event.key) ? kinds.padNumLockOn : kinds.padNumLockOff, Number(pad[1]), chord];
     }
-    if (Object.hasOwn(kNamedKinds, event.key)) return [kNamedKinds[event.key], 0];
+    if (Object.hasOwn(kNamedKinds, event.key)) return [kNamedKinds[event.key], 0, chord];
     const characters = [...(event.key ?? "")];
     if (characters.length !== 1) return null;
-    if (/^[0-9]$/.test(event.key)) return [kinds.digit, Number(event.key)];
-    return [kinds.character, event.key.codePointAt(0)];
+    if (/^[0-9]$/.test(event.key)) return [kinds.digit, Number(event.key), chord];
+    return [kinds.character, event.key.codePointAt(0), chord];
 }
 
 // X11's default auto-repeat (`xset q`): the first repeat 660 ms after the press, then 25 a second.
@@ -75,11 +75,12 @@ export function buildTouchPad(touchPad) {
 }
 
 // Every key and touch button from now on goes to the game once `started()` says it runs; a key
-// of the game's counts as a gesture (audio may start) even on the title.
-export function listenForKeys({ touchPad, started, gesture, press }) {
+// of the game's counts as a gesture (audio may start) even on the title. A key the core does not
+// take (`takes`: a chord, say) stays the browser's.
+export function listenForKeys({ touchPad, started, gesture, takes, press }) {
     window.addEventListener("keydown", (event) => {
         const key = keyOf(event);
-        if (key === null) return;
+        if (key === null || !takes(...key)) return;
         gesture();
         // Keys typed on the title do nothing; in the game every one is the game's.
         if (!started()) return;
@@ -96,7 +97,7 @@ export function listenForKeys({ touchPad, started, gesture, press }) {
         held.press(() => {
             if (!started()) return false;
             gesture();
-            press(kinds.character, code);
+            press(kinds.character, code, false);
             return true;
         }, event.pointerId);
     });

@@ -174,6 +174,7 @@ if (!sound.available) m._kd_no_sound();
 
 const pictures = new Array(m._kd_picture_count()).fill(null);
 const pane = new GamePane(m, pictures);
+m.kodarashiPane = pane;
 const picturesLoaded = Promise.all(
     pictures.map((_, id) => {
         const name = m.UTF8ToString(m._kd_picture_file(id));
@@ -209,25 +210,42 @@ function gesture() {
     if (sound.on) sound.gesture();
 }
 
-// FrmSplash's click, in the desktop's order: the title tune stops, the title hides, the game
-// window loads (world theme, new game) and shows, the title goes for good.
+// The panes as the core's title click steps through them (the order is the core's).
+const panes = { FrmSplash: splash, FrmMain: frmMain };
+m.kodarashiWindows = {
+    hide: (name) => {
+        panes[name].hidden = true;
+    },
+    load: (name) => {
+        if (name !== "FrmMain") return;
+        scaler.shown = frmMain;
+        pane.onShow = layout;
+        pane.load();
+    },
+    show: (name) => {
+        if (name === "FrmMain") pane.showWindow();
+        else panes[name].hidden = false;
+    },
+    unload: (name) => {
+        panes[name].remove();
+        layout();
+    },
+};
+
 function titleClick() {
     if (started) return;
     started = true;
     gesture();
-    m._kd_title_stop_tune();
-    splash.hidden = true;
-    scaler.shown = frmMain;
-    pane.onShow = layout;
-    m._kd_game_load();
-    pane.sync();
-    frmMain.hidden = false;
-    splash.remove();
-    layout();
+    m._kd_title_click();
 }
 
-
-listenForKeys({ touchPad, started: () => started, gesture, press: (kind, value) => pane.press(kind, value) });
+listenForKeys({
+    touchPad,
+    started: () => started,
+    gesture,
+    takes: (kind, value, chord) => m._kd_key_code(kind, value, chord ? 1 : 0) >= 0,
+    press: (kind, value, chord) => pane.press(kind, value, chord),
+});
 
 window.addEventListener("pointerdown", gesture, { capture: true });
 
@@ -299,7 +317,7 @@ globalThis.kodarashi = {
             mciCommand: m.UTF8ToString(m._kd_mci_command()),
             mciResult: m.UTF8ToString(m._kd_mci_result()),
             mciLog: m.UTF8ToString(m._kd_mci_log()).split("\n").filter((line) => line).map((line) => line.split("\t")),
-            log: m.UTF8ToString(m._kd_log_text(0)),
+            log: m.UTF8ToString(m._kd_log_text()),
             sound: sound.state,
             synth: sound.applied,
         };
