@@ -72,13 +72,14 @@ private:
 // The game pane (page/game_pane.js), told each change the rules make; it keeps no copy of its own.
 EM_JS(void, PageSetCaption, (const char* label, const char* text, int size),
       { Module.kodarashiPane.setCaption(UTF8ToString(label), UTF8ToString(text, size)); });
-EM_JS(void, PageSetLogText, (const char* text, int size), { Module.kodarashiPane.setLogText(UTF8ToString(text, size)); });
+EM_JS(void, PageSetLogText, (const char* text, int size),
+      { Module.kodarashiPane.setLogText(UTF8ToString(text, size)); });
 EM_JS(void, PageAddToLogText, (const char* text, int size),
       { Module.kodarashiPane.addToLogText(UTF8ToString(text, size)); });
-EM_JS(void, PagePutLogCaret, (int atEnd), { Module.kodarashiPane.putLogCaret(atEnd !== 0); });
+EM_JS(void, PagePutLogCaret, (int atEnd), { Module.kodarashiPane.putLogCaret(atEnd != = 0); });
 EM_JS(void, PagePaintSquare, (int dx, int dy, int picture), { Module.kodarashiPane.paintSquare(dx, dy, picture); });
 EM_JS(void, PageEnableTimer, (const char* timer, int enabled),
-      { Module.kodarashiPane.enableTimer(UTF8ToString(timer), enabled !== 0); });
+      { Module.kodarashiPane.enableTimer(UTF8ToString(timer), enabled != = 0); });
 EM_JS(void, PageTakeFocus, (), { Module.kodarashiPane.takeFocus(); });
 EM_JS(void, PageShowWindow, (), { Module.kodarashiPane.showWindow(); });
 // The page's two panes, for the title's click (page/main.js).
@@ -95,10 +96,10 @@ public:
     void SetLogText(std::string_view text) override { PageSetLogText(text.data(), Size(text)); }
     void AddToLogText(std::string_view text) override { PageAddToLogText(text.data(), Size(text)); }
     void PutLogCaret(bool atEnd) override { PagePutLogCaret(atEnd ? 1 : 0); }
-    void PaintSquare(int dx, int dy, Picture picture) override {
-        PagePaintSquare(dx, dy, static_cast<int>(picture));
+    void PaintSquare(int dx, int dy, Picture picture) override { PagePaintSquare(dx, dy, static_cast<int>(picture)); }
+    void EnableTimer(GameTimer timer, bool enabled) override {
+        PageEnableTimer(TimerName(timer).data(), enabled ? 1 : 0);
     }
-    void EnableTimer(GameTimer timer, bool enabled) override { PageEnableTimer(TimerName(timer).data(), enabled ? 1 : 0); }
     void TakeFocus() override { PageTakeFocus(); }
     void ShowWindow() override { PageShowWindow(); }
 };

@@ -33,7 +33,7 @@ TEST(FrontEndCalls, EachChangeIsToldOnceInTheOrderTheRulesMakeIt) {
     const std::string line2 = std::string(kStoryLine2) + std::string(kNewLine);
     // Timer1 starts enabled: enabling it again is no change.
     EXPECT_EQ(Shown(f.front), (std::vector<std::string>{"show", "caption LblEquip Equipment: Nothing", "log= ",
-                                                         "log= " + line1, "log+ " + line2, "caption LblTime 100"}));
+                                                        "log= " + line1, "log+ " + line2, "caption LblTime 100"}));
     EXPECT_EQ(f.front.Count("paint "), 49u);
     EXPECT_EQ(f.front.calls.back(), "paint 0 0 ImgDownG") << "the player's sprite goes on last";
 
@@ -81,9 +81,9 @@ TEST(TitleClick, StopsTheTuneHidesLoadsTheGameShowsItAndUnloads) {
     f.mci.commands.clear();
     RecordingWindows windows(f);
     frm_splash::Form_Click(f.game, windows);
-    EXPECT_EQ(windows.steps, (std::vector<std::string>{"stop kungfu.mid", "hide FrmSplash", "load FrmMain",
-                                                        "play /opt/kodarashi\\uyworld.mid", "show FrmMain",
-                                                        "unload FrmSplash"}));
+    EXPECT_EQ(windows.steps,
+              (std::vector<std::string>{"stop kungfu.mid", "hide FrmSplash", "load FrmMain",
+                                        "play /opt/kodarashi\\uyworld.mid", "show FrmMain", "unload FrmSplash"}));
     EXPECT_EQ(f.front.Count("show"), 1u) << "the new game shows the game window as it loads";
 }
 

@@ -10,7 +10,7 @@ export class GamePane {
     constructor(module, pictures) {
         this.m = module;
         this.pictures = pictures;  // picture id -> { image, x, y, width, height }, or null while it loads
-        this.pane = document.getElementById("FrmMain");
+        this.pane = document.getElementById('FrmMain');
         this.log = document.getElementById("TxtText");
         this.view = document.getElementById("View");
         this.view.width = this.view.height = side * square;
@@ -25,39 +25,31 @@ export class GamePane {
     }
 
     // The pane's load, at the title's click: its timers run as the core's controls hold them.
-    load() {
-        Object.keys(this.ticks).forEach((name, i) => this.enableTimer(name, this.m._kd_timer_enabled(i) !== 0));
-    }
+    load() { Object.keys(this.ticks).forEach((name, i) => this.enableTimer(name, this.m._kd_timer_enabled(i) !== 0)); }
 
     // A key in the core's vocabulary: the character code the game took, or -1.
-    press(kind, value, chord = false) {
-        return this.m._kd_key(kind, value, chord ? 1 : 0);
-    }
+    press(kind, value, chord = false) { return this.m._kd_key(kind, value, chord ? 1 : 0); }
 
-    setCaption(label, caption) {
-        document.getElementById(label).textContent = caption;
-    }
+    setCaption(label, caption) { document.getElementById(label).textContent = caption; }
 
     // The log's lines end in CR LF; the page shows line feeds.
     setLogText(text) {
-        this.log.textContent = text.replaceAll("\r", "");
+        this.log.textContent = text.replaceAll('\r', '');
         this.log.scrollTop = 0;
     }
 
     // Only the new end reaches the page: re-sending the log whole per line would grow without bound.
     addToLogText(text) {
-        this.log.append(document.createTextNode(text.replaceAll("\r", "")));
+        this.log.append(document.createTextNode(text.replaceAll('\r', '')));
         this.log.scrollTop = 0;
     }
 
-    putLogCaret(atEnd) {
-        this.log.scrollTop = atEnd ? this.log.scrollHeight : 0;
-    }
+    putLogCaret(atEnd) { this.log.scrollTop = atEnd ? this.log.scrollHeight : 0; }
 
     paintSquare(dx, dy, id) {
         const picture = this.pictures[id];
         if (!picture) return;  // painted once the pictures arrive (paintView)
-        const { image, x, y, width, height } = picture;
+        const {image, x, y, width, height} = picture;
         this.context.drawImage(image, x, y, width, height, (dx + reach) * square, (dy + reach) * square, width, height);
     }
 
@@ -77,9 +69,7 @@ export class GamePane {
         this.timers.set(name, setInterval(tick, period));
     }
 
-    takeFocus() {
-        window.focus();
-    }
+    takeFocus() { window.focus(); }
 
     showWindow() {
         this.pane.hidden = false;

@@ -77,7 +77,7 @@ export function buildTouchPad(touchPad) {
 // Every key and touch button from now on goes to the game once `started()` says it runs; a key
 // of the game's counts as a gesture (audio may start) even on the title. A key the core does not
 // take (`takes`: a chord, say) stays the browser's.
-export function listenForKeys({ touchPad, started, gesture, takes, press }) {
+export function listenForKeys({touchPad, started, gesture, takes, press}) {
     window.addEventListener("keydown", (event) => {
         const key = keyOf(event);
         if (key === null || !takes(...key)) return;

@@ -211,20 +211,25 @@ function gesture() {
 }
 
 // The panes as the core's title click steps through them (the order is the core's).
-const panes = { FrmSplash: splash, FrmMain: frmMain };
+const panes = {
+    FrmSplash: splash,
+    FrmMain: frmMain
+};
 m.kodarashiWindows = {
     hide: (name) => {
         panes[name].hidden = true;
     },
     load: (name) => {
-        if (name !== "FrmMain") return;
+        if (name !== 'FrmMain') return;
         scaler.shown = frmMain;
         pane.onShow = layout;
         pane.load();
     },
     show: (name) => {
-        if (name === "FrmMain") pane.showWindow();
-        else panes[name].hidden = false;
+        if (name === 'FrmMain')
+            pane.showWindow();
+        else
+            panes[name].hidden = false;
     },
     unload: (name) => {
         panes[name].remove();
@@ -316,7 +321,7 @@ globalThis.kodarashi = {
             currentTune: m.UTF8ToString(m._kd_current_tune()),
             mciCommand: m.UTF8ToString(m._kd_mci_command()),
             mciResult: m.UTF8ToString(m._kd_mci_result()),
-            mciLog: m.UTF8ToString(m._kd_mci_log()).split("\n").filter((line) => line).map((line) => line.split("\t")),
+            mciLog: m.UTF8ToString(m._kd_mci_log()).split('\n').filter((line) => line).map((line) => line.split('\t')),
             log: m.UTF8ToString(m._kd_log_text()),
             sound: sound.state,
             synth: sound.applied,
