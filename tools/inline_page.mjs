@@ -4,8 +4,9 @@
 // a slow phone link); then the import map of every other file's digest and the policy, which
 // allows exactly the page's own inline scripts and style by their hashes.
 //   node tools/inline_page.mjs SITE STAGE TITLE_FACE EARLY_FILE...
-// STAGE holds report.js, style.css, boot.js and app.js (the bundle); TITLE_FACE and each EARLY_FILE are
-// paths in SITE.
+// STAGE holds report.js, style.css, boot.js, app.js (the bundle) and captions.json (the fixed
+// captions of the core's window table, written into their empty elements); TITLE_FACE and each
+// EARLY_FILE are paths in SITE.
 import { createHash } from "node:crypto";
 import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -41,6 +42,11 @@ function inlined(file, closing) {
     }
     return text;
 }
+const escaped = (text) => text.replace(/[&<>"]/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;" })[c]);
+for (const [id, caption] of Object.entries(JSON.parse(readFileSync(path.join(stage, "captions.json"), "utf8")))) {
+    replaceOnce(`<div id="${id}" class="label"></div>`, `<div id="${id}" class="label">${escaped(caption)}</div>`);
+}
+
 const style = inlined("style.css", "</style");
 const reporter = inlined("report.js", "</script");
 const boot = inlined("boot.js", "</script");

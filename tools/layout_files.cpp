@@ -1,5 +1,8 @@
 // Writes the page's copy of the core's window table: layout.js (an ES module), boxes.css (the
-// boxes as rules in game pixels) and layout.cmake (what the site's list needs of it).
+// boxes and the controls' looks as rules in game pixels), captions.json (the fixed captions, which
+// the page's builder writes into index.html) and layout.cmake (what the site's list needs of it).
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <span>
@@ -43,6 +46,7 @@ std::string LayoutJs() {
         << "    FrmMain: { width: " << wl::kFrmMainClient.width << ", height: " << wl::kFrmMainClient.height << " },\n"
         << "    FrmSplash: { width: " << wl::kFrmSplashClient.width << ", height: " << wl::kFrmSplashClient.height
         << " },\n"
+        << "    phone: { width: " << wl::kPhoneColumn.width << ", height: " << wl::kPhoneColumn.height << " },\n"
         << "  },\n"
         << "  boxes: {\n    FrmMain: {\n";
     WriteBoxes(out, wl::kFrmMainBoxes);
@@ -64,14 +68,33 @@ std::string LayoutJs() {
     return out.str();
 }
 
-void WriteRules(std::ostream& out, std::span<const wl::Box> boxes) {
+void WriteRules(std::ostream& out, std::span<const wl::Box> boxes, std::string_view scope = "") {
     for (const wl::Box& box : boxes) {
-        out << "#" << box.name << " {\n"
+        out << scope << "#" << box.name << " {\n"
             << "  left: calc(" << box.x << " * var(--px));\n"
             << "  top: calc(" << box.y << " * var(--px));\n"
             << "  width: calc(" << box.width << " * var(--px));\n"
             << "  height: calc(" << box.height << " * var(--px));\n"
             << "}\n";
+    }
+}
+
+std::string Hex(std::uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(rgb & 0xffffff));
+    return text;
+}
+
+// A look's face, colours and box line; a point is 4/3 of a game pixel.
+void WriteLooks(std::ostream& out) {
+    for (const wl::Look& look : wl::kLooks) {
+        out << "#" << look.name << " {\n"
+            << "  font: " << (look.bold ? 700 : 400) << " calc(" << std::lround(look.points * 4.0 / 3.0)
+            << " * var(--px)) " << Quoted(look.face.page) << ", sans-serif;\n"
+            << "  color: " << Hex(look.text) << ";\n"
+            << "  background: " << Hex(look.background) << ";\n";
+        if (look.boxed) out << "  border: calc(1 * var(--px)) solid " << Hex(look.text) << ";\n";
+        out << "}\n";
     }
 }
 
@@ -84,9 +107,27 @@ std::string BoxesCss() {
         << wl::kFrmSplashClient.height << " * var(--px));\n}\n";
     WriteRules(out, wl::kFrmMainBoxes);
     WriteRules(out, wl::kFrmSplashBoxes);
+    WriteLooks(out);
+    constexpr std::string_view kPhone = ":root[data-arrangement=\"phone\"] ";
+    out << kPhone << "#FrmMain {\n  width: calc(" << wl::kPhoneColumn.width << " * var(--px));\n  height: calc("
+        << wl::kPhoneColumn.height << " * var(--px));\n}\n";
+    WriteRules(out, wl::kPhoneBoxes, kPhone);
     for (const TouchButton& button : kTouchButtons) {
         out << ".touch-" << button.area << " {\n  grid-area: " << button.area << ";\n}\n";
     }
+    return out.str();
+}
+
+std::string CaptionsJson() {
+    std::ostringstream out;
+    out << "{\n";
+    bool first = true;
+    for (const wl::Look& look : wl::kLooks) {
+        if (look.caption.empty()) continue;
+        out << (first ? "" : ",\n") << "  " << Quoted(look.name) << ": " << Quoted(look.caption);
+        first = false;
+    }
+    out << "\n}\n";
     return out.str();
 }
 
@@ -110,10 +151,11 @@ bool Write(const char* path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: layout_files LAYOUT.js BOXES.css LAYOUT.cmake\n");
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: layout_files LAYOUT.js BOXES.css CAPTIONS.json LAYOUT.cmake\n");
         return 2;
     }
-    const bool ok = Write(argv[1], LayoutJs()) && Write(argv[2], BoxesCss()) && Write(argv[3], LayoutCmake());
+    const bool ok = Write(argv[1], LayoutJs()) && Write(argv[2], BoxesCss()) && Write(argv[3], CaptionsJson()) &&
+                    Write(argv[4], LayoutCmake());
     return ok ? 0 : 1;
 }

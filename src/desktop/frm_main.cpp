@@ -31,30 +31,6 @@ namespace kodarashi {
 
 namespace {
 
-QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
-
-QRect Rect(const window_layout::Box& box) { return {box.x, box.y, box.width, box.height}; }
-
-QLabel* MakeLabel(QWidget* parent, const window_layout::Box& box, const char* caption, const QFont& font, QColor text) {
-    auto* label = new QLabel(QString::fromLatin1(caption), parent);
-    label->setObjectName(Latin1(box.name));
-    label->setGeometry(Rect(box));
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setMargin(0);
-    label->setIndent(0);
-    label->setAutoFillBackground(true);
-    label->setFocusPolicy(Qt::NoFocus);
-    QPalette palette = label->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, Qt::white);
-        palette.setColor(group, QPalette::WindowText, text);
-    }
-    label->setPalette(palette);
-    return label;
-}
-
 // A key that types nothing, in the game's key vocabulary: an arrow, or a number-pad key with
 // Num Lock off (the toolkit gives those as Home, End, the arrows... from the pad). None otherwise.
 std::optional<KeyInput> SilentKey(int key, bool keypad) {
@@ -125,28 +101,20 @@ QString DisplayText(std::string_view text) {
 
 FrmMain::FrmMain(Game& game) : game_(game) {
     setObjectName(QStringLiteral("FrmMain"));
-    setWindowTitle(QStringLiteral("Kodarashi"));
+    setWindowTitle(Latin1(window_layout::kWindowTitle));
     SetUpToolWindow(this, QSize(window_layout::kFrmMainClient.width, window_layout::kFrmMainClient.height));
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 
-    lblEquip_ = MakeLabel(this, window_layout::kLblEquip, game.Controls.LblEquip.c_str(),
-                          DesignFont("Comic Sans MS", 17.25, false), Qt::black);
-    label1_ = MakeLabel(this, window_layout::kLabel1, "Seconds Left", DesignFont("MS Sans Serif", 9.75, true),
-                        QColor(0, 0, 255));
-    lblTime_ = MakeLabel(this, window_layout::kLblTime, game.Controls.LblTime.c_str(),
-                         DesignFont("Comic Sans MS", 18, true), QColor(0, 0, 255));
-    lblTime_->setFrameStyle(QFrame::Box | QFrame::Plain);
-    lblTime_->setLineWidth(1);
-    // The key help is one line 225 pixels wide; the regular stand-in face would wrap its end
-    // out of sight, so it uses the narrow cut of the same family.
-    label2_ = MakeLabel(this, window_layout::kLabel2, "Number Pad to move T to talk Enter to Restart",
-                        DesignFont("Liberation Sans Narrow", 8.25, false), Qt::black);
+    lblEquip_ = MakeLabel(this, window_layout::kLblEquip, window_layout::kLblEquipLook, game.Controls.LblEquip);
+    label1_ = MakeLabel(this, window_layout::kLabel1, window_layout::kLabel1Look);
+    lblTime_ = MakeLabel(this, window_layout::kLblTime, window_layout::kLblTimeLook, game.Controls.LblTime);
+    label2_ = MakeLabel(this, window_layout::kLabel2, window_layout::kLabel2Look);
 
     txtText_ = new QPlainTextEdit(this);
     txtText_->setObjectName(Latin1(window_layout::kTxtText.name));
     txtText_->setGeometry(Rect(window_layout::kTxtText));
-    txtText_->setFont(DesignFont("Comic Sans MS", 9.75, true));
+    txtText_->setFont(LookFont(window_layout::kTxtTextLook));
     txtText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtText_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtText_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -155,11 +123,11 @@ FrmMain::FrmMain(Game& game) : game_(game) {
     txtText_->setContextMenuPolicy(Qt::NoContextMenu);
     txtText_->setEnabled(false);
     {
-        // The default disabled palette greys the text; the log stays blue on black.
+        // The default disabled palette greys the text; the log keeps its colours.
         QPalette palette = txtText_->palette();
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            palette.setColor(group, QPalette::Base, Qt::black);
-            palette.setColor(group, QPalette::Text, QColor(0, 0, 255));
+            palette.setColor(group, QPalette::Base, Colour(window_layout::kTxtTextLook.background));
+            palette.setColor(group, QPalette::Text, Colour(window_layout::kTxtTextLook.text));
         }
         txtText_->setPalette(palette);
     }

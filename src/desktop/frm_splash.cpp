@@ -20,23 +20,12 @@ namespace kodarashi {
 FrmSplash::FrmSplash(Game& game, std::function<FrmMain*()> loadMain, std::function<void()> endProgram)
     : game_(game), loadMain_(std::move(loadMain)), endProgram_(std::move(endProgram)), title_(TitlePicture()) {
     setObjectName(QStringLiteral("FrmSplash"));
-    setWindowTitle(QStringLiteral("Kodarashi"));
+    setWindowTitle(Latin1(window_layout::kWindowTitle));
     SetUpToolWindow(this, QSize(window_layout::kFrmSplashClient.width, window_layout::kFrmSplashClient.height));
 
-    label1_ = new QLabel(QStringLiteral("Click to begin your quest for the sacred scroll."), this);
+    label1_ = MakeLabel(this, window_layout::kSplashLabel1, window_layout::kSplashLabel1Look);
+    // The desktop names it as the design did; the page, with the game window's Label1 beside it, cannot.
     label1_->setObjectName(QStringLiteral("Label1"));
-    const auto& box = window_layout::kSplashLabel1;
-    label1_->setGeometry(box.x, box.y, box.width, box.height);
-    label1_->setFont(DesignFont("Comic Sans MS", 9.75, false));
-    label1_->setWordWrap(true);
-    label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label1_->setAutoFillBackground(true);
-    QPalette palette = label1_->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, Qt::white);
-        palette.setColor(group, QPalette::WindowText, Qt::black);
-    }
-    label1_->setPalette(palette);
     // The label has no click of its own, and a click on it must not reach the window.
     label1_->installEventFilter(this);
 }

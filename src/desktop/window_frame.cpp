@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
@@ -11,7 +12,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
+
+#include "desktop/fonts.h"
 
 namespace kodarashi {
 
@@ -88,6 +92,41 @@ void SetUpToolWindow(QWidget* window, QSize client) {
     window->setPalette(palette);
     SkipTaskbar(window);
     CloseWhenDestroyedByOthers(window);
+}
+
+QString Latin1(std::string_view text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+
+QRect Rect(const window_layout::Box& box) { return {box.x, box.y, box.width, box.height}; }
+
+QColor Colour(std::uint32_t rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb)); }
+
+QFont LookFont(const window_layout::Look& look) {
+    return DesignFont(std::string(look.face.design).c_str(), look.points, look.bold);
+}
+
+QLabel* MakeLabel(QWidget* parent, const window_layout::Box& box, const window_layout::Look& look,
+                  std::string_view caption) {
+    auto* label = new QLabel(Latin1(look.caption.empty() ? caption : look.caption), parent);
+    label->setObjectName(Latin1(box.name));
+    label->setGeometry(Rect(box));
+    label->setFont(LookFont(look));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMargin(0);
+    label->setIndent(0);
+    label->setAutoFillBackground(true);
+    label->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = label->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, Colour(look.background));
+        palette.setColor(group, QPalette::WindowText, Colour(look.text));
+    }
+    label->setPalette(palette);
+    if (look.boxed) {
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setLineWidth(1);
+    }
+    return label;
 }
 
 }  // namespace kodarashi

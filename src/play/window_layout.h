@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "game/game_state.h"
@@ -44,6 +45,60 @@ inline constexpr Box kTitlePicture = {"TitlePicture", 0, 0, 300, 200};
 inline constexpr Box kSplashLabel1 = {"SplashLabel1", 8, 200, 153, 57};
 
 inline constexpr std::array<Box, 2> kFrmSplashBoxes = {kTitlePicture, kSplashLabel1};
+
+// A face as the windows were designed with it; the desktop's stand-ins for it and the page's own
+// cut of one (`page`, the family the page loads) take its place.
+struct Face {
+    std::string_view design;
+    std::string_view page;
+};
+inline constexpr Face kComic = {"Comic Sans MS", "Kodarashi Comic"};
+inline constexpr Face kSans = {"MS Sans Serif", "Kodarashi Sans"};
+inline constexpr Face kSansNarrow = {"Liberation Sans Narrow", "Kodarashi Sans Narrow"};
+
+// How a control with text looks: its face at a size in points (a game pixel is 3/4 of a point,
+// as at 96 dots an inch), its colours as 0xRRGGBB, its caption where it is fixed (the rules set
+// the others', FrmMainControls) and whether a line of its text colour boxes it in.
+struct Look {
+    std::string_view name;
+    Face face;
+    double points;
+    bool bold;
+    std::uint32_t text;
+    std::uint32_t background;
+    std::string_view caption;
+    bool boxed = false;
+};
+
+inline constexpr std::uint32_t kBlack = 0x000000, kWhite = 0xffffff, kBlue = 0x0000ff;
+inline constexpr Look kLblEquipLook = {"LblEquip", kComic, 17.25, false, kBlack, kWhite, ""};
+inline constexpr Look kLabel1Look = {"Label1", kSans, 9.75, true, kBlue, kWhite, "Seconds Left"};
+inline constexpr Look kLblTimeLook = {"LblTime", kComic, 18, true, kBlue, kWhite, "", true};
+inline constexpr Look kTxtTextLook = {"TxtText", kComic, 9.75, true, kBlue, kBlack, ""};
+// The key help is one line 225 pixels wide; the regular stand-in face would wrap its end out of
+// sight, so it uses the narrow cut of the same family.
+inline constexpr Look kLabel2Look = {
+    "Label2", kSansNarrow, 8.25, false, kBlack, kWhite, "Number Pad to move T to talk Enter to Restart"};
+inline constexpr Look kSplashLabel1Look = {
+    "SplashLabel1", kComic, 9.75, false, kBlack, kWhite, "Click to begin your quest for the sacred scroll."};
+
+inline constexpr std::array<Look, 6> kLooks = {kLblEquipLook, kLabel1Look,  kLblTimeLook,
+                                               kTxtTextLook,  kLabel2Look, kSplashLabel1Look};
+
+// Both windows' title.
+inline constexpr std::string_view kWindowTitle = "Kodarashi";
+
+// The page's phone column, as wide as the title pane: the view with the countdown beside it, then
+// the equipment, the log and the key help; the same faces, in game pixels. The view keeps its
+// place and the title picture is left out.
+inline constexpr Size kPhoneColumn = {kFrmSplashClient.width, 424};
+inline constexpr std::array<Box, 5> kPhoneBoxes = {{
+    {"Label1", 228, 8, kLabel1.width, kLabel1.height},
+    {"LblTime", 232, 48, kLblTime.width, kLblTime.height},
+    {"LblEquip", 8, 228, 281, 40},
+    {"TxtText", 4, 272, 289, kTxtText.height},
+    {"Label2", 36, 404, kLabel2.width, kLabel2.height},
+}};
 
 // The hidden picture holders: rows of twelve, from the client area's bottom edge down.
 inline constexpr int kHolderTop = 392;

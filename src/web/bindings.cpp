@@ -76,10 +76,10 @@ EM_JS(void, PageSetLogText, (const char* text, int size),
       { Module.kodarashiPane.setLogText(UTF8ToString(text, size)); });
 EM_JS(void, PageAddToLogText, (const char* text, int size),
       { Module.kodarashiPane.addToLogText(UTF8ToString(text, size)); });
-EM_JS(void, PagePutLogCaret, (int atEnd), { Module.kodarashiPane.putLogCaret(atEnd != = 0); });
+EM_JS(void, PagePutLogCaret, (int atEnd), { Module.kodarashiPane.putLogCaret(atEnd != 0); });
 EM_JS(void, PagePaintSquare, (int dx, int dy, int picture), { Module.kodarashiPane.paintSquare(dx, dy, picture); });
 EM_JS(void, PageEnableTimer, (const char* timer, int enabled),
-      { Module.kodarashiPane.enableTimer(UTF8ToString(timer), enabled != = 0); });
+      { Module.kodarashiPane.enableTimer(UTF8ToString(timer), enabled != 0); });
 EM_JS(void, PageTakeFocus, (), { Module.kodarashiPane.takeFocus(); });
 EM_JS(void, PageShowWindow, (), { Module.kodarashiPane.showWindow(); });
 // The page's two panes, for the title's click (page/main.js).

@@ -46,6 +46,8 @@ file(COPY_FILE "${NATIVE}/web/layout.js" "${STAGE}/layout.js")
 need("${NATIVE}/web/boxes.css")
 file(READ "${NATIVE}/web/boxes.css" boxes)
 file(APPEND "${STAGE}/style.css" "\n${boxes}")
+need("${NATIVE}/web/captions.json")
+file(COPY_FILE "${NATIVE}/web/captions.json" "${STAGE}/captions.json")
 # The modules as one; offline.js stays a file of its own, fetched once the game has started.
 execute_process(COMMAND "${ESBUILD}" main.js --bundle --format=esm --minify --external:./offline.js
                         --outfile=app.js --log-level=warning

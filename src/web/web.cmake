@@ -47,7 +47,7 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
     ${KODARASHI_NATIVE_BUILD}/web/TimGM6mb-kodarashi.sf2
     ${KODARASHI_NATIVE_BUILD}/web/pictures.png ${KODARASHI_NATIVE_BUILD}/web/pictures.txt
     ${KODARASHI_NATIVE_BUILD}/web/layout.js ${KODARASHI_NATIVE_BUILD}/web/boxes.css
-    ${KODARASHI_NATIVE_BUILD}/web/layout.cmake ${KODARASHI_NATIVE_BUILD}/bin/tunes.txt
+    ${KODARASHI_NATIVE_BUILD}/web/captions.json ${KODARASHI_NATIVE_BUILD}/web/layout.cmake ${KODARASHI_NATIVE_BUILD}/bin/tunes.txt
     ${KODARASHI_NATIVE_BUILD}/web/LiberationSans-Bold.ttf ${KODARASHI_NATIVE_BUILD}/web/ComicNeue-Regular.otf
     ${KODARASHI_NATIVE_BUILD}/web/ComicNeue-Bold.otf
   COMMENT "Site in ${KODARASHI_SITE}" VERBATIM)

@@ -23,8 +23,7 @@ const kLogFont = 13;     // the log's size in game pixels
 const kReadable = 12;    // the least CSS pixels for the log's text
 const size = ({ width, height }) => [width, height];
 const kTitle = size(windowLayout.panes.FrmSplash);
-// The phone's column is as wide as the title pane; its boxes are in style.css.
-const kPanes = { desktop: size(windowLayout.panes.FrmMain), phone: [kTitle[0], 424] };
+const kPanes = { desktop: size(windowLayout.panes.FrmMain), phone: size(windowLayout.panes.phone) };
 // The pictures the block rule is about, at their own size in game pixels.
 const kPictures = [
     ["View", ...size(windowLayout.boxes.FrmMain.View)],
