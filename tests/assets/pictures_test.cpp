@@ -192,6 +192,41 @@ TEST(Pictures, TheBushIsOneBroadMassStandingOnTheBottomEdge) {
     EXPECT_EQ(reached, 32 * 32 - CountOf(bush, kGrass) - CountOf(bush, shade)) << "the bush is more than one mass";
 }
 
+// The skull was bone grey with seven white pixels; the tile is a large white skull, so its bone is
+// white with grey only for the shade.
+TEST(Pictures, TheSkullIsWhite) {
+    const QImage skull = Image(Picture::ImgSkull);
+    const int grey = CountOf(skull, qRgb(0xC8, 0xD0, 0xD8)) + CountOf(skull, qRgb(0x8A, 0x92, 0x9C));
+    EXPECT_GT(CountOf(skull, qRgb(255, 255, 255)), grey);
+}
+
+// The sign's three glyphs are written in ink on the board: with one column of board between two of
+// them they merged into one. Between each two, at least two columns hold no ink.
+TEST(Pictures, TheSignsThreeGlyphsStandApart) {
+    const QImage sign = Image(Picture::ImgSign);
+    const QRgb board = qRgb(0x8C, 0x5A, 0x2A), ink = qRgb(0x14, 0x14, 0x14);
+    std::vector<char> inked(32, 0);
+    for (int y = 0; y < 32; ++y) {
+        int first = 32, last = -1;
+        for (int x = 0; x < 32; ++x)
+            if (sign.pixel(x, y) == board) first = std::min(first, x), last = std::max(last, x);
+        for (int x = first + 1; x < last; ++x) inked[static_cast<std::size_t>(x)] |= sign.pixel(x, y) == ink;
+    }
+    std::vector<int> gaps;
+    int glyphs = 0;
+    for (int x = 0, gap = -1; x < 32; ++x) {
+        if (!inked[static_cast<std::size_t>(x)]) {
+            if (gap >= 0) ++gap;
+            continue;
+        }
+        if (gap != 0) ++glyphs;
+        if (gap > 0) gaps.push_back(gap);
+        gap = 0;
+    }
+    EXPECT_EQ(glyphs, 3);
+    for (const int gap : gaps) EXPECT_GE(gap, 2);
+}
+
 // The dress once took its shade from the beach, which read as a beige patch on it.
 TEST(Pictures, TheGirlsDressIsNotShadedWithTheBeachsSand) {
     const QRgb sand = qRgb(0xE6, 0xC8, 0x7A);
