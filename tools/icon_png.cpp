@@ -1,5 +1,7 @@
 // Build tool: writes the icon at an installed size, scaled by whole steps with no smoothing; with
-// a background colour, as a maskable icon (the drawing inside the launcher's safe circle).
+// a background, as a maskable icon (the drawing inside the launcher's safe circle). The background
+// is a colour, or a picture whose top-left pixel gives it, so the icon can stand on the game's own
+// sea without the colour written twice.
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,12 +13,16 @@
 
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: icon_png ICON.xpm SIZE OUTPUT.png [MASKABLE_BACKGROUND]\n");
+        std::fprintf(stderr, "usage: icon_png ICON.xpm SIZE OUTPUT.png [MASKABLE_BACKGROUND | PICTURE.xpm]\n");
         return 2;
     }
-    const QColor background = argc == 5 ? QColor(QString::fromLocal8Bit(argv[4])) : QColor(Qt::transparent);
+    QColor background = Qt::transparent;
+    if (argc == 5) {
+        const QString ground = QString::fromLocal8Bit(argv[4]);
+        background = ground.endsWith(QStringLiteral(".xpm")) ? QImage(ground, "XPM").pixelColor(0, 0) : QColor(ground);
+    }
     if (!background.isValid()) {
-        std::fprintf(stderr, "icon_png: %s is not a colour\n", argv[4]);
+        std::fprintf(stderr, "icon_png: %s is neither a colour nor a picture\n", argv[4]);
         return 2;
     }
     const QImage icon(QString::fromLocal8Bit(argv[1]), "XPM");

@@ -124,16 +124,14 @@ TEST(Pictures, PlainGrassAndSeaAreOneColourAndFiguresStandOnThatGrass) {
     EXPECT_EQ(bridge.pixel(16, 31), kGrass);
 }
 
-// Strips of a picture that must be plain grass: shade that reached the last row or column of the
-// forest was cut straight by the next cell, and the village's eave at its west edge ran into a
-// forest to its west.
+// Strips of a picture that must be plain grass: shade that reached the forest's last row was cut
+// straight by the next cell, and the village's eave at its west edge ran into a forest to its west.
 TEST(Pictures, EdgesThatMeetANeighbourAreGrass) {
     const struct {
         Picture picture;
         QRect strip;
     } cases[] = {
         {Picture::ImgForest, QRect(0, 31, 32, 1)},
-        {Picture::ImgForest, QRect(31, 0, 1, 32)},
         {Picture::IMgVillage, QRect(0, 19, 1, 3)},
     };
     for (const auto& c : cases) {
@@ -142,6 +140,91 @@ TEST(Pictures, EdgesThatMeetANeighbourAreGrass) {
             for (int x = c.strip.left(); x <= c.strip.right(); ++x)
                 EXPECT_EQ(image.pixel(x, y), kGrass) << PictureName(c.picture) << " at " << x << ", " << y;
     }
+}
+
+int CountOf(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+    return n;
+}
+
+// Nearly every forest cell has forest beside it: with a third of the tile grass, a wood read as
+// ranks of tree pairs with grass lanes between them. The crowns fill the tile and run off its east
+// edge into the next cell's west edge, so a row of forest is one canopy.
+TEST(Pictures, TheForestsCrownsFillTheirSquareAndRunOnIntoTheNext) {
+    const QImage forest = Image(Picture::ImgForest);
+    EXPECT_LT(CountOf(forest, kGrass), 32 * 32 / 4);
+    int crossing = 0;
+    for (int y = 0; y < 32; ++y) {
+        if (forest.pixel(31, y) == kGrass) continue;
+        ++crossing;
+        EXPECT_NE(forest.pixel(0, y), kGrass) << "a crown stops at the east edge in row " << y;
+    }
+    EXPECT_GE(crossing, 12) << "the crowns do not reach the east edge";
+}
+
+// A hedge of bushes is a wall the player cannot pass: a bush that filled 21x17 pixels of its
+// cell left gaps that looked walkable. It is one mass at least 26 wide and 20 tall, standing on the
+// cell's bottom row, with its shade the only other colour off the grass.
+TEST(Pictures, TheBushIsOneBroadMassStandingOnTheBottomEdge) {
+    const QImage bush = Image(Picture::ImgBush);
+    const QRgb shade = qRgb(0, 0x7A, 0);
+    QRect box;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (bush.pixel(x, y) != kGrass && bush.pixel(x, y) != shade) box |= QRect(x, y, 1, 1);
+    EXPECT_GE(box.width(), 26);
+    EXPECT_GE(box.height(), 20);
+    EXPECT_EQ(box.bottom(), 31) << "the bush floats above the bottom edge";
+    std::vector<char> seen(32 * 32, 0);
+    std::vector<QPoint> stack{box.center()};
+    int reached = 0;
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        if (!box.contains(p) || seen[static_cast<std::size_t>(p.y() * 32 + p.x())]) continue;
+        seen[static_cast<std::size_t>(p.y() * 32 + p.x())] = 1;
+        if (bush.pixel(p) == kGrass || bush.pixel(p) == shade) continue;
+        ++reached;
+        stack.insert(stack.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
+    }
+    EXPECT_EQ(reached, 32 * 32 - CountOf(bush, kGrass) - CountOf(bush, shade)) << "the bush is more than one mass";
+}
+
+// The skull was bone grey with seven white pixels; the tile is a large white skull, so its bone is
+// white with grey only for the shade.
+TEST(Pictures, TheSkullIsWhite) {
+    const QImage skull = Image(Picture::ImgSkull);
+    const int grey = CountOf(skull, qRgb(0xC8, 0xD0, 0xD8)) + CountOf(skull, qRgb(0x8A, 0x92, 0x9C));
+    EXPECT_GT(CountOf(skull, qRgb(255, 255, 255)), grey);
+}
+
+// The sign's three glyphs are written in ink on the board: with one column of board between two of
+// them they merged into one. Between each two, at least two columns hold no ink.
+TEST(Pictures, TheSignsThreeGlyphsStandApart) {
+    const QImage sign = Image(Picture::ImgSign);
+    const QRgb board = qRgb(0x8C, 0x5A, 0x2A), ink = qRgb(0x14, 0x14, 0x14);
+    std::vector<char> inked(32, 0);
+    for (int y = 0; y < 32; ++y) {
+        int first = 32, last = -1;
+        for (int x = 0; x < 32; ++x)
+            if (sign.pixel(x, y) == board) first = std::min(first, x), last = std::max(last, x);
+        for (int x = first + 1; x < last; ++x) inked[static_cast<std::size_t>(x)] |= sign.pixel(x, y) == ink;
+    }
+    std::vector<int> gaps;
+    int glyphs = 0;
+    for (int x = 0, gap = -1; x < 32; ++x) {
+        if (!inked[static_cast<std::size_t>(x)]) {
+            if (gap >= 0) ++gap;
+            continue;
+        }
+        if (gap != 0) ++glyphs;
+        if (gap > 0) gaps.push_back(gap);
+        gap = 0;
+    }
+    EXPECT_EQ(glyphs, 3);
+    for (const int gap : gaps) EXPECT_GE(gap, 2);
 }
 
 // The dress once took its shade from the beach, which read as a beige patch on it.
