@@ -252,7 +252,7 @@ void FrmMain::paintEvent(QPaintEvent*) {
             const QRect target(window_layout::SquareLeft(dx), window_layout::SquareTop(dy), kSquarePixels,
                                kSquarePixels);
             if (picture.isNull()) {
-                painter.fillRect(target, Qt::magenta);
+                painter.fillRect(target, Colour(window_layout::kMissingPicture));
             } else {
                 painter.drawPixmap(target, picture);
             }

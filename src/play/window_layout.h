@@ -85,6 +85,9 @@ inline constexpr Look kSplashLabel1Look = {
 inline constexpr std::array<Look, 6> kLooks = {kLblEquipLook, kLabel1Look,  kLblTimeLook,
                                                kTxtTextLook,  kLabel2Look, kSplashLabel1Look};
 
+// What a square of the view shows whose picture could not be made: plainly not the island.
+inline constexpr std::uint32_t kMissingPicture = 0xff00ff;
+
 // Both windows' title.
 inline constexpr std::string_view kWindowTitle = "Kodarashi";
 
