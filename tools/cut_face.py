@@ -23,7 +23,7 @@ def rename(font, family):
     names = font["name"]
     style = names.getDebugName(STYLE) or "Regular"
     full, postscript = f"{family} {style}", f"{family}-{style}".replace(" ", "")
-    new = {FAMILY: family, FULL: full, UNIQUE: f"{postscript};Kodarashi", POSTSCRIPT: postscript}
+    new = {FAMILY: family, FULL: full, UNIQUE: postscript, POSTSCRIPT: postscript}
     names.names = [n for n in names.names if n.nameID not in REPEATS]
     for record in names.names:
         if record.nameID in new:
