@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace kodarashi {
 
@@ -24,7 +25,12 @@ enum class KeyKind : int {
     Backspace = 10,
     Escape = 11,
     Character = 12,  // a typed character; value its Unicode code point
+    Controller = 13,  // a game controller's button; value a ControllerButton
 };
+
+// The controller buttons the game takes, by where they sit on any layout: the d-pad (and the left
+// stick, past its dead zone), the south face button and Start.
+enum class ControllerButton : int { Up = 1, Down = 2, Left = 3, Right = 4, South = 5, Start = 6 };
 
 struct KeyInput {
     KeyKind kind;
@@ -38,8 +44,11 @@ struct KeyInput {
 // chord.
 std::optional<std::int16_t> KeyAsciiFor(KeyInput key);
 
+// The title window takes the controller's Start or south button as its click.
+bool ClicksTitle(KeyInput key);
+
 // The names the page's module knows the kinds by, in KeyKind order from Digit.
-inline constexpr std::array<std::pair<std::string_view, KeyKind>, 12> kKeyKindNames = {{
+inline constexpr std::array<std::pair<std::string_view, KeyKind>, 13> kKeyKindNames = {{
     {"digit", KeyKind::Digit},
     {"arrowUp", KeyKind::ArrowUp},
     {"arrowDown", KeyKind::ArrowDown},
@@ -52,7 +61,39 @@ inline constexpr std::array<std::pair<std::string_view, KeyKind>, 12> kKeyKindNa
     {"backspace", KeyKind::Backspace},
     {"escape", KeyKind::Escape},
     {"character", KeyKind::Character},
+    {"controller", KeyKind::Controller},
 }};
+
+// X11's default key auto-repeat (`xset q`): the first repeat 660 ms after the press, then 25 a
+// second. A held touch button or controller direction repeats at the same pace.
+inline constexpr int kRepeatDelayMs = 660;
+inline constexpr int kRepeatIntervalMs = 40;
+
+// A controller as a front end reads it: which of its buttons are down (bit 1 << ControllerButton),
+// and the left stick's axes from -1 to 1 (y down).
+struct ControllerState {
+    unsigned buttons = 0;
+    double stickX = 0;
+    double stickY = 0;
+};
+
+// A stick pushed past a third of its travel points the way of its larger axis.
+inline constexpr double kStickDeadZone = 1.0 / 3.0;
+
+// Turns a controller's state, read again and again, into keys: a button newly down gives its key
+// once, and the direction pressed last, while it is held, repeats at the key auto-repeat pace (of
+// two directions held, the one pressed last). A controller that goes away is read as all up.
+class ControllerKeys {
+public:
+    std::vector<KeyInput> Read(const ControllerState& state, std::int64_t nowMs);
+    // Whether a direction is held (the front end may read the controller more often then).
+    bool Holding() const { return repeating_ != 0; }
+
+private:
+    unsigned down_ = 0;
+    int repeating_ = 0;  // the ControllerButton that repeats, 0 for none
+    std::int64_t nextRepeat_ = 0;
+};
 
 // One button of the touch pad: what it shows, the character code it sends, and its place
 // (a grid area name) in the pad.
