@@ -272,8 +272,12 @@ void FrmMain::keyPressEvent(QKeyEvent* e) {
     }
     for (KeyInput& key : keys) {
         key.chord = chord;
-        if (const auto code = KeyAsciiFor(key)) Form_KeyPress(game_, *code);
+        Press(key);
     }
+}
+
+void FrmMain::Press(KeyInput key) {
+    if (const auto code = KeyAsciiFor(key)) Form_KeyPress(game_, *code);
 }
 
 void FrmMain::focusOutEvent(QFocusEvent* e) {

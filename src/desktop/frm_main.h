@@ -8,6 +8,7 @@
 
 #include "game/front_end.h"
 #include "game/game.h"
+#include "play/key_input.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -31,6 +32,9 @@ public:
     QPlainTextEdit* TxtText() const { return txtText_; }
     QTimer& Timer1() { return timer1_; }
     QTimer& Timer2() { return timer2_; }
+
+    // A key in the core's vocabulary, from the keyboard or a controller.
+    void Press(KeyInput key);
 
     void SetCaption(Caption label, std::string_view caption) override;
     void SetLogText(std::string_view text) override;

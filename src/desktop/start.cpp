@@ -19,6 +19,7 @@
 #include <memory>
 #include <utility>
 
+#include "desktop/controllers.h"
 #include "desktop/fonts.h"
 #include "desktop/frm_main.h"
 #include "desktop/frm_splash.h"
@@ -127,11 +128,20 @@ TitleAndGame::~TitleAndGame() = default;
 
 void TitleAndGame::ReleaseGame() { frmMain_.reset(); }
 
+void TitleAndGame::ControllerKey(KeyInput key) {
+    if (frmMain_) {
+        frmMain_->Press(key);
+    } else if (ClicksTitle(key) && frmSplash_.isVisible()) {
+        frmSplash_.Form_Click();
+    }
+}
+
 int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<void()>& begin,
                  const std::function<void(QWidget&)>& beforeShow) {
     ClockRandom random;
     Game game(mci, random, programDir);
     TitleAndGame windows(game, [] { QCoreApplication::quit(); });
+    Controllers controllers([&windows](KeyInput key) { windows.ControllerKey(key); });
     FrmSplash& frmSplash = windows.title();
     frmSplash.Form_Load();
     if (beforeShow) beforeShow(frmSplash);

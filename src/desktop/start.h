@@ -10,6 +10,7 @@
 
 #include "desktop/frm_splash.h"
 #include "game/mci.h"
+#include "play/key_input.h"
 
 namespace kodarashi {
 
@@ -60,6 +61,9 @@ public:
     FrmMain* game() { return frmMain_.get(); }
     // Releases the game window (its release sends its last stop command).
     void ReleaseGame();
+    // A controller's key: the game window's once it is there; Start or the south button click the
+    // title before.
+    void ControllerKey(KeyInput key);
 
 private:
     std::unique_ptr<FrmMain> frmMain_;

@@ -100,7 +100,8 @@ std::vector<KeyInput> ControllerKeys::Read(const ControllerState& state, std::in
     if (repeating_ != 0 && keys.empty() && nowMs >= nextRepeat_) {
         keys.push_back({KeyKind::Controller, repeating_});
         // After a stall, the pace starts again rather than catching up in a burst.
-        nextRepeat_ = nowMs - nextRepeat_ >= kRepeatIntervalMs ? nowMs + kRepeatIntervalMs : nextRepeat_ + kRepeatIntervalMs;
+        nextRepeat_ =
+            nowMs - nextRepeat_ >= kRepeatIntervalMs ? nowMs + kRepeatIntervalMs : nextRepeat_ + kRepeatIntervalMs;
     }
     down_ = held;
     return keys;

@@ -24,7 +24,7 @@ enum class KeyKind : int {
     Tab = 9,
     Backspace = 10,
     Escape = 11,
-    Character = 12,  // a typed character; value its Unicode code point
+    Character = 12,   // a typed character; value its Unicode code point
     Controller = 13,  // a game controller's button; value a ControllerButton
 };
 
