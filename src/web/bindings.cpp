@@ -127,6 +127,7 @@ struct Edition {
     Game game{mci, random, kProgramDir};
     PageFrontEnd pane;
     PageWindows windows;
+    ControllerKeys controller;
 };
 
 std::unique_ptr<Edition> edition;
@@ -165,6 +166,21 @@ EMSCRIPTEN_KEEPALIVE int kd_key(int kind, int value, int chord) {
     if (code >= 0) Form_KeyPress(edition->game, static_cast<std::int16_t>(code));
     return code;
 }
+// The controllers' state, read once a frame (buttons: bit 1 << ControllerButton; the left stick's
+// axes). In the game, each key it gives goes to the key handler; on the title, 1 when it clicks.
+EMSCRIPTEN_KEEPALIVE int kd_controller(int buttons, double x, double y, double nowMs, int started) {
+    const ControllerState state{static_cast<unsigned>(buttons), x, y};
+    int clicked = 0;
+    for (const KeyInput& key : edition->controller.Read(state, static_cast<std::int64_t>(nowMs))) {
+        if (started == 0) {
+            clicked |= ClicksTitle(key) ? 1 : 0;
+        } else if (const auto code = KeyAsciiFor(key)) {
+            Form_KeyPress(edition->game, *code);
+        }
+    }
+    return clicked;
+}
+
 EMSCRIPTEN_KEEPALIVE void kd_timer1() { Timer1_Timer(edition->game); }
 EMSCRIPTEN_KEEPALIVE void kd_timer2() { frm_main::Timer2_Timer(edition->game); }
 

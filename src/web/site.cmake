@@ -26,7 +26,7 @@ file(REMOVE_RECURSE "${SITE}" "${STAGE}")
 file(MAKE_DIRECTORY "${SITE}" "${STAGE}")
 
 # The page's own scripts and style go into the page, not the site.
-set(staged report.js boot.js main.js game_pane.js keys.js scale.js sound.js style.css)
+set(staged report.js boot.js main.js game_pane.js gamepad.js keys.js scale.js sound.js style.css)
 file(GLOB page_files RELATIVE "${PAGE}" "${PAGE}/*")
 foreach(f IN LISTS page_files)
   list(FIND staged "${f}" at)

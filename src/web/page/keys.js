@@ -31,9 +31,9 @@ export function keyOf(event) {
     return [kinds.character, event.key.codePointAt(0), chord];
 }
 
-// X11's default auto-repeat (`xset q`): the first repeat 660 ms after the press, then 25 a second.
-export const kRepeatDelay = 660;
-export const kRepeatInterval = 40;
+// The key auto-repeat's pace, the core's.
+export const kRepeatDelay = layout.repeat.delay;
+export const kRepeatInterval = layout.repeat.interval;
 
 // A touch button held down acts again and again, at the pace of the desktop's key auto-repeat;
 // as with keys, the button pressed last is the one that repeats.

@@ -4,6 +4,7 @@
 // this module and those it imports into the page.
 import createKodarashi from "./kodarashi.js";
 import { GamePane } from "./game_pane.js";
+import { listenForGamepads } from "./gamepad.js";
 import { buildTouchPad, listenForKeys } from "./keys.js";
 import { layout as windowLayout } from "./layout.js";
 import { Scaler } from "./scale.js";
@@ -250,6 +251,15 @@ listenForKeys({
     gesture,
     takes: (kind, value, chord) => m._kd_key_code(kind, value, chord ? 1 : 0) >= 0,
     press: (kind, value, chord) => pane.press(kind, value, chord),
+});
+
+listenForGamepads({
+    read: (buttons, x, y, now) => {
+        if (m._kd_controller(buttons, x, y, now, started ? 1 : 0) & 1) titleClick();
+    },
+    connected: () => {
+        document.getElementById("HelpController").hidden = false;
+    },
 });
 
 window.addEventListener("pointerdown", gesture, { capture: true });
