@@ -31,3 +31,8 @@ target_link_libraries(bare_repaint PRIVATE Qt6::Widgets Qt6::Test)
 # The outside view of a program: its paint stamp, its windows' maps under X, its peak memory.
 add_executable(probe ${PROJECT_SOURCE_DIR}/bench/probe.cpp)
 target_link_libraries(probe PRIVATE PkgConfig::XCB)
+
+# The controllers' reader idle, with and without a virtual controller (SDL linked here for it).
+pkg_check_modules(SDL2_BENCH REQUIRED IMPORTED_TARGET sdl2)
+add_executable(controller_idle ${PROJECT_SOURCE_DIR}/bench/controller_idle.cpp)
+target_link_libraries(controller_idle PRIVATE kodarashi_desktop PkgConfig::SDL2_BENCH)

@@ -65,7 +65,8 @@ std::string LayoutJs() {
     out << "  ],\n  keyKinds: {\n";
     for (const auto& [name, kind] : kKeyKindNames) out << "    " << name << ": " << static_cast<int>(kind) << ",\n";
     out << "  },\n  controllerButtons: { up: " << static_cast<int>(ControllerButton::Up)
-        << ", down: " << static_cast<int>(ControllerButton::Down) << ", left: " << static_cast<int>(ControllerButton::Left)
+        << ", down: " << static_cast<int>(ControllerButton::Down)
+        << ", left: " << static_cast<int>(ControllerButton::Left)
         << ", right: " << static_cast<int>(ControllerButton::Right)
         << ", south: " << static_cast<int>(ControllerButton::South)
         << ", start: " << static_cast<int>(ControllerButton::Start) << " },\n"

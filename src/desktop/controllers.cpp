@@ -16,11 +16,15 @@ namespace kodarashi {
 
 namespace {
 
-// Edges within a frame or two; while a direction is held, often enough for its repeats to keep the
-// key pace. Without a controller, a look for one now and then.
+// Each read wakes the event loop, which costs an idle game more than the read itself: a controller
+// left alone is read ten times a second; one in use (a change in the last few seconds) within a
+// frame or two; a held direction often enough for its repeats to keep the key pace. Without a
+// controller, a look for one now and then.
+constexpr int kRestingReadMs = 100;
 constexpr int kReadMs = 30;
 constexpr int kHeldReadMs = 10;
 constexpr int kLookMs = 1000;
+constexpr std::int64_t kInUseMs = 3000;
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -52,6 +56,7 @@ struct Controllers::Sdl {
         SDL_JoystickID id;
     };
     std::vector<Open> open;
+    int devices = -1;  // as many as there were at the last look
 
     template <typename F>
     bool Find(F& f, const char* name) {
@@ -88,18 +93,27 @@ struct Controllers::Sdl {
     // Takes up the controllers plugged in, lets go of those gone; their state, all together.
     ControllerState Read() {
         GameControllerUpdate();
+        bool lost = false;
         std::erase_if(open, [&](const Open& o) {
             if (GameControllerGetAttached(o.controller) == SDL_TRUE) return false;
             GameControllerClose(o.controller);
+            lost = true;
             return true;
         });
+        // Looking a device over costs far more than reading it: only when the devices change.
         const int count = NumJoysticks();
+        if (count == devices && !lost) return Buttons();
+        devices = count;
         for (int i = 0; i < count; ++i) {
             if (IsGameController(i) != SDL_TRUE) continue;
             const SDL_JoystickID id = JoystickGetDeviceInstanceID(i);
             if (std::any_of(open.begin(), open.end(), [&](const Open& o) { return o.id == id; })) continue;
             if (SDL_GameController* controller = GameControllerOpen(i)) open.push_back({controller, id});
         }
+        return Buttons();
+    }
+
+    ControllerState Buttons() const {
         ControllerState state;
         constexpr std::pair<SDL_GameControllerButton, ControllerButton> kButtons[] = {
             {SDL_CONTROLLER_BUTTON_DPAD_UP, ControllerButton::Up},
@@ -111,7 +125,8 @@ struct Controllers::Sdl {
         };
         for (const Open& o : open) {
             for (const auto& [sdlButton, button] : kButtons) {
-                if (GameControllerGetButton(o.controller, sdlButton) != 0) state.buttons |= 1u << static_cast<int>(button);
+                if (GameControllerGetButton(o.controller, sdlButton) != 0)
+                    state.buttons |= 1u << static_cast<int>(button);
             }
             // The stick pushed furthest, of all the controllers.
             const double x = GameControllerGetAxis(o.controller, SDL_CONTROLLER_AXIS_LEFTX) / 32767.0;
@@ -165,9 +180,16 @@ void Controllers::Read() { ReadNow(NowMs()); }
 void Controllers::ReadNow(std::int64_t nowMs) {
     if (!sdl_) return;
     const ControllerState state = sdl_->Read();
+    if (state.buttons != last_.buttons || state.stickX != last_.stickX || state.stickY != last_.stickY) {
+        lastChangeMs_ = nowMs;
+    }
+    last_ = state;
     for (const KeyInput& key : keys_.Read(state, nowMs)) press_(key);
     if (timer_.isActive()) {
-        const int interval = sdl_->open.empty() ? kLookMs : keys_.Holding() ? kHeldReadMs : kReadMs;
+        const int interval = sdl_->open.empty()                 ? kLookMs
+                             : keys_.Holding()                  ? kHeldReadMs
+                             : nowMs - lastChangeMs_ < kInUseMs ? kReadMs
+                                                                : kRestingReadMs;
         if (timer_.interval() != interval) timer_.setInterval(interval);
     }
 }

@@ -40,6 +40,8 @@ private:
     std::function<void(KeyInput)> press_;
     std::unique_ptr<Sdl> sdl_;
     ControllerKeys keys_;
+    ControllerState last_;
+    std::int64_t lastChangeMs_ = 0;
     QTimer timer_;
 };
 
