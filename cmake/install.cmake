@@ -1,31 +1,6 @@
 # Installing like any Linux game: the program and its tunes in one folder, a launcher on
-# PATH, desktop entry, AppStream data, icons, man page; and the .deb built from that.
+# PATH, desktop entry, AppStream data, icons (cmake/icons.cmake), man page; and the .deb built from that.
 include(GNUInstallDirs)
-
-set(KODARASHI_ICON_SOURCE ${PROJECT_SOURCE_DIR}/assets/pictures/icon.xpm)
-add_executable(icon_png tools/icon_png.cpp)
-target_link_libraries(icon_png PRIVATE Qt6::Gui)
-set_target_properties(icon_png PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
-set(KODARASHI_ICONS)
-# Each size comes from the largest drawing that scales to it by whole steps: 32 is the program's
-# own icon, 48 has a drawing of its own, and 128, 256 and 512 (software centres) come from a
-# finer 128-pixel drawing, so they show a drawing and not blocks of the small one.
-foreach(size 32 48 128 256 512)
-  set(png ${CMAKE_BINARY_DIR}/icons/${size}/kodarashi.png)
-  set(source ${KODARASHI_ICON_SOURCE})
-  if(size EQUAL 48)
-    set(source ${PROJECT_SOURCE_DIR}/assets/pictures/icon_48.xpm)
-  elseif(size GREATER_EQUAL 128)
-    set(source ${PROJECT_SOURCE_DIR}/assets/pictures/icon_128.xpm)
-  endif()
-  add_custom_command(OUTPUT ${png}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}
-    COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:icon_png> ${source} ${size} ${png}
-    DEPENDS icon_png ${source} COMMENT "Icon ${size}x${size}" VERBATIM)
-  list(APPEND KODARASHI_ICONS ${png})
-  install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
-add_custom_target(kodarashi_icons ALL DEPENDS ${KODARASHI_ICONS})
 
 # The command is a link: the program finds its tunes beside its real path.
 file(RELATIVE_PATH KODARASHI_LINK_TARGET /${KODARASHI_INSTALL_BINDIR} /${KODARASHI_INSTALL_LIBDIR}/kodarashi)

@@ -29,7 +29,7 @@
 namespace kodarashi {
 namespace {
 
-#include "desktop/icon_xpm.h"  // icon_xpm, from assets/pictures/icon.xpm
+#include "desktop/icon_drawings.h"  // kIconDrawings, from assets/pictures/icon_*.xpm
 
 // Calls Begin once: on the turn after the window's first paint, or when the deadline passes.
 class BeginAfterFirstPaint final : public QObject {
@@ -109,7 +109,9 @@ void SetDefaultMessageRules() { QLoggingCategory::setFilterRules(QStringLiteral(
 void ConfigureApplication() {
     QApplication::setApplicationName(QStringLiteral("Kodarashi"));
     QApplication::setDesktopFileName(QStringLiteral("org.kodarashi.Kodarashi"));
-    QApplication::setWindowIcon(QIcon(QPixmap(icon_xpm)));
+    QIcon icon;
+    for (const char* const* drawing : kIconDrawings) icon.addPixmap(QPixmap(drawing));
+    QApplication::setWindowIcon(icon);
     // The title window's close box ends the run, but its own unloading on the click must not.
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutions();

@@ -1,4 +1,5 @@
 // The embedded pictures: their GIF form read from the bytes, their colours, and the coast's seams.
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRect>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -389,7 +391,7 @@ TEST(Pictures, TheCoastMeetsItselfWithoutASeamAcrossEveryNeighbouringPairOnTheMa
 // Every installed icon size holds the whole head, centred, with a margin of one or two pixels
 // of the 32-pixel drawing: not touching the edge, and not a small drawing on a padded canvas.
 TEST(Pictures, EveryInstalledIconFillsItsSquareCentredWithASmallMargin) {
-    for (const int size : {32, 48, 128, 256, 512}) {
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
         SCOPED_TRACE(size);
         const QImage icon(QStringLiteral(KODARASHI_ICON_DIR "/%1/kodarashi.png").arg(size));
         ASSERT_EQ(icon.size(), QSize(size, size));
@@ -423,6 +425,105 @@ TEST(Pictures, TheLargeIconsAreNotBlocksOfTheSmallOne) {
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) mixed += icon.pixel(x, y) != icon.pixel(x - x % block, y - y % block);
         EXPECT_GT(mixed, size * size / 100);
+    }
+}
+
+// The icon's drawings by size, from their files (icon_SIZE.xpm).
+std::map<int, QImage> IconDrawings() {
+    std::map<int, QImage> drawings;
+    const QDir dir(QStringLiteral(KODARASHI_ICON_DRAWING_DIR));
+    for (const QString& name : dir.entryList({QStringLiteral("icon_*.xpm")})) {
+        const QImage drawing = QImage(dir.filePath(name), "XPM").convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(name, QStringLiteral("icon_%1.xpm").arg(drawing.width()));
+        drawings[drawing.width()] = drawing;
+    }
+    return drawings;
+}
+
+// A title bar asks for 16 pixels, panels and menus 24, launchers 32 to 64: the 16 scaled down from
+// the 32 was mud. Each of those sizes is a drawing of its own, and every icon the desktop installs
+// or the page serves is the largest drawing that divides its size, scaled by whole steps: the
+// page's 192 once came from another drawing than its 512.
+TEST(Pictures, EveryIconIsItsOwnDrawingOrTheLargestThatDividesItInWholeSteps) {
+    const std::map<int, QImage> drawings = IconDrawings();
+    for (const int size : {16, 24, 32, 48, 64, 128}) EXPECT_TRUE(drawings.count(size)) << "no drawing at " << size;
+    const struct {
+        QString file;
+        int size;
+    } icons[] = {
+        {QStringLiteral(KODARASHI_ICON_DIR "/16/kodarashi.png"), 16},
+        {QStringLiteral(KODARASHI_ICON_DIR "/24/kodarashi.png"), 24},
+        {QStringLiteral(KODARASHI_ICON_DIR "/32/kodarashi.png"), 32},
+        {QStringLiteral(KODARASHI_ICON_DIR "/48/kodarashi.png"), 48},
+        {QStringLiteral(KODARASHI_ICON_DIR "/64/kodarashi.png"), 64},
+        {QStringLiteral(KODARASHI_ICON_DIR "/128/kodarashi.png"), 128},
+        {QStringLiteral(KODARASHI_ICON_DIR "/256/kodarashi.png"), 256},
+        {QStringLiteral(KODARASHI_ICON_DIR "/512/kodarashi.png"), 512},
+        {QStringLiteral(KODARASHI_WEB_ICON_DIR "/icon-192.png"), 192},
+    };
+    for (const auto& icon : icons) {
+        SCOPED_TRACE(icon.file.toStdString());
+        int drawn = 0;
+        for (const auto& [width, drawing] : drawings) {
+            if (icon.size % width == 0) drawn = width;
+        }
+        ASSERT_GT(drawn, 0);
+        const QImage png = QImage(icon.file).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(png.size(), QSize(icon.size, icon.size));
+        const QImage& drawing = drawings.at(drawn);
+        const int step = icon.size / drawn;
+        int wrong = 0;
+        for (int y = 0; y < icon.size; ++y)
+            for (int x = 0; x < icon.size; ++x) wrong += png.pixel(x, y) != drawing.pixel(x / step, y / step);
+        EXPECT_EQ(wrong, 0) << "not the " << drawn << "-pixel drawing in steps of " << step;
+    }
+}
+
+// The smaller drawings are the 128-pixel master's helmet at their grain, not helmets of other
+// designs: the master boiled down to a drawing's size (a pixel opaque where the master mostly is,
+// in the mean of its colours) has nearly the drawing's outline, and from 32 pixels up, where each
+// part keeps its colour, nearly its colours.
+TEST(Pictures, EveryIconDrawingIsTheMastersHelmetAtItsGrain) {
+    const std::map<int, QImage> drawings = IconDrawings();
+    ASSERT_TRUE(drawings.count(128));
+    const QImage& master = drawings.at(128);
+    for (const auto& [size, drawing] : drawings) {
+        if (size == 128) continue;
+        SCOPED_TRACE(size);
+        int opaque = 0, outlineOff = 0, both = 0;
+        double colourOff = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                // The master's pixels under this one, weighted by how much of each it covers.
+                const double x0 = x * 128.0 / size, x1 = (x + 1) * 128.0 / size;
+                const double y0 = y * 128.0 / size, y1 = (y + 1) * 128.0 / size;
+                double cover = 0, all = 0, rgb[3] = {0, 0, 0};
+                for (int my = static_cast<int>(y0); my < y1; ++my) {
+                    for (int mx = static_cast<int>(x0); mx < x1; ++mx) {
+                        const double w = (std::min<double>(x1, mx + 1) - std::max<double>(x0, mx)) *
+                                         (std::min<double>(y1, my + 1) - std::max<double>(y0, my));
+                        all += w;
+                        const QRgb m = master.pixel(mx, my);
+                        if (qAlpha(m) == 0) continue;
+                        cover += w;
+                        rgb[0] += w * qRed(m), rgb[1] += w * qGreen(m), rgb[2] += w * qBlue(m);
+                    }
+                }
+                const bool masterOpaque = cover > all / 2;
+                const QRgb d = drawing.pixel(x, y);
+                opaque += masterOpaque;
+                outlineOff += masterOpaque != (qAlpha(d) != 0);
+                if (!masterOpaque || qAlpha(d) == 0) continue;
+                ++both;
+                colourOff += (std::abs(rgb[0] / cover - qRed(d)) + std::abs(rgb[1] / cover - qGreen(d)) +
+                              std::abs(rgb[2] / cover - qBlue(d))) /
+                             3;
+            }
+        }
+        EXPECT_LE(outlineOff, opaque * 15 / 100) << "the outline is another helmet's";
+        if (size >= 32) {
+            EXPECT_LE(colourOff / both, 25) << "the colours are another helmet's";
+        }
     }
 }
 
