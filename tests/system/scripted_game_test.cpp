@@ -65,7 +65,6 @@ TEST(ScriptedGame, BothWindowsPlayAVictoryAndADefeatFromTheTitleToTheClose) {
         f.game,
         [&]() {
             frmMain = std::make_unique<FrmMain>(f.game);
-            frmMain->Form_Load();
             return frmMain.get();
         },
         [&] { ended = true; });

@@ -2,7 +2,8 @@
 # Plays the real program under strace through the title, the click and a few keys, and checks
 # what it asks of the system: it starts no other program, opens no file for writing (but the
 # sound devices, where there are any), opens its tunes read-only and talks only over local
-# sockets to the display, the sound server and the session bus.
+# sockets to the display, the sound server, the session bus (and for the controllers' library
+# the system bus and the kernel's device events).
 #
 # usage: system_calls.sh [--no-session-bus | --latin1-folder]
 # The program runs as in a desktop session, with a session bus of our own. Without one
@@ -81,10 +82,13 @@ for tune in $TUNES; do
     case $tune in kungfu | uyworld) [ -n "$opens" ] || report "the $tune tune, played in this run, was never opened" ;; esac
 done
 
-# Sockets: local ones only, to the display, the sound server and the session bus.
+# Sockets: local ones only, to the display, the sound server and the session bus; and the
+# kernel's device events (a netlink socket, never a network one), by which the controllers'
+# library sees controllers come and go.
 while read -r line; do
     report "a socket that is not local: $line"
-done < <(grep -E '^[0-9]+ +socket\(' "$TRACE" | grep -v 'socket(AF_UNIX')
+done < <(grep -E '^[0-9]+ +socket\(' "$TRACE" | grep -v 'socket(AF_UNIX' |
+    grep -v 'socket(AF_NETLINK, [^)]*NETLINK_KOBJECT_UEVENT)')
 display_socket="/tmp/.X11-unix/X${DISPLAY#:}"
 while read -r line; do
     path=$(sed -E 's/^.*sun_path=@?"([^"]*)".*/\1/' <<<"$line")
@@ -92,6 +96,8 @@ while read -r line; do
         "$display_socket" | "$WORK/pulse.sock" | "$XDG_RUNTIME_DIR/pulse/native" | /var/run/pulse/native | \
             /run/pulse/native | "$XDG_RUNTIME_DIR/pipewire-0") continue ;;
         "$WORK/bus") [ "${NO_SESSION_BUS:-0}" = 1 ] || continue ;;
+        # The controllers' library asks the system bus too, wherever there is one.
+        /run/dbus/system_bus_socket | /var/run/dbus/system_bus_socket) continue ;;
     esac
     report "connected to: $line"
 done < <(grep -E '^[0-9]+ +connect\(' "$TRACE" | grep 'AF_UNIX')
