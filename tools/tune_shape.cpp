@@ -6,7 +6,8 @@
 // on the line's channel, whose notes sit on key 127 only to place the controllers in time.
 // Here every such note is removed (no soundfont can sound it), and on a track that held them
 // each CC1, CC11 and pitch-bend value is reached by a ramp from the one before, in steps of a
-// 64th note; two values written at one moment make a step.
+// 64th note; two values written at one moment make a step. A bend abc2midi writes in steps
+// inside one note (a bend string) glides the same way.
 //
 // usage: tune_shape IN.mid OUT.mid
 
@@ -140,16 +141,30 @@ Event Make(const Event& like, std::uint64_t tick, int value) {
     return e;
 }
 
-std::vector<Event> Shape(std::vector<Event> events, std::uint64_t step) {
-    if (std::none_of(events.begin(), events.end(), IsCarrierNote)) return events;
+std::vector<Event> Shape(const std::vector<Event>& events, std::uint64_t step) {
+    const bool carrier = std::any_of(events.begin(), events.end(), IsCarrierNote);
     std::vector<Event> out;
     std::map<std::tuple<int, int>, const Event*> last;
+    std::uint64_t lastNoteOn = 0;
+    int sounding = 0;
     for (const Event& e : events) {
         if (IsCarrierNote(e)) continue;
+        const std::uint8_t kind = e.bytes[0] & 0xf0u;
+        if (kind == 0x90 && e.bytes[2] > 0) {
+            ++sounding;
+            lastNoteOn = e.tick;
+        } else if (kind == 0x80 || kind == 0x90) {
+            sounding = std::max(0, sounding - 1);
+        }
         const auto curve = CurveOf(e);
         if (std::get<0>(curve) >= 0) {
             const auto it = last.find(curve);
-            if (it != last.end() && e.tick > it->second->tick) {
+            // On a carrier's track every value is reached by a ramp; on a line's own track only
+            // a bend written in steps inside one held note (abc2midi's bend strings) glides.
+            const bool ramp =
+                it != last.end() && e.tick > it->second->tick &&
+                (carrier || (std::get<1>(curve) == 128 && sounding > 0 && it->second->tick >= lastNoteOn));
+            if (ramp) {
                 const Event& from = *it->second;
                 const double v0 = ValueOf(from), v1 = ValueOf(e), span = static_cast<double>(e.tick - from.tick);
                 int written = ValueOf(from);
@@ -163,8 +178,8 @@ std::vector<Event> Shape(std::vector<Event> events, std::uint64_t step) {
         }
         out.push_back(e);
     }
-    // Ramps are written as they are reached, so the events stay in time order within a tick's
-    // neighbours; a stable sort keeps the order abc2midi gave events at one moment.
+    // The ramps were written after events that come later than they do; a stable sort puts them
+    // in time and keeps the order abc2midi gave events at one moment.
     std::stable_sort(out.begin(), out.end(), [](const Event& a, const Event& b) { return a.tick < b.tick; });
     return out;
 }

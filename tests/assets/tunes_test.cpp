@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Note {
+    std::uint64_t tick;
     int channel, key;  // 0-based channel
 };
 
@@ -172,7 +174,7 @@ private:
                     const std::uint8_t second = dataByte();
                     if (kind == 0x90 && second > 0) {
                         hasNotes = true;
-                        s.notes.push_back({channel, first});
+                        s.notes.push_back({tick, channel, first});
                     }
                     if (kind == 0xb0 && (first == 1 || first == 11)) s.curves.push_back({tick, channel, first, second});
                     if (kind == 0xe0) s.curves.push_back({tick, channel, 128, first | (second << 7)});
@@ -344,14 +346,17 @@ TEST(Tunes, SoundOnlyKeysTheirInstrumentsPlay) {
     }
 }
 
-// Expression, vibrato and bends move in steps of a 32nd note or finer: a value may change at
-// once (a new note's level), or by its smallest unit after a wait (a slow ramp), but never jump
-// after a wait, which is the stair a coarse curve makes. Every tune shapes its lines this way.
+// Expression, vibrato and bends move in steps of a 32nd note or finer: a value may jump where a
+// note starts on its channel or where two values are written at one moment, and move by its
+// smallest unit after a wait (a slow ramp), but never jump after a wait inside a note, which
+// is the stair a coarse curve makes. Every tune shapes its lines this way.
 TEST(Tunes, ExpressionMovesInSmallSteps) {
     for (const char* file : {"kungfu.mid", "uyworld.mid", "lnbintro.mid", "haruumi1.mid"}) {
         SCOPED_TRACE(file);
         const SmfSummary s = readTune(file);
         std::map<std::pair<int, int>, const Curve*> last;  // by channel and control
+        std::set<std::pair<int, std::uint64_t>> starts;    // channel and tick of every note-on
+        for (const Note& n : s.notes) starts.insert({n.channel, n.tick});
         int changes = 0;
         for (const Curve& c : s.curves) {
             const Curve*& before = last[{c.channel, c.control}];
@@ -359,7 +364,7 @@ TEST(Tunes, ExpressionMovesInSmallSteps) {
             const int unit = c.control == 128 ? 64 : 1;
             if (before && before->value != c.value && c.tick != before->tick) {
                 ++changes;
-                if (std::abs(c.value - before->value) > unit) {
+                if (std::abs(c.value - before->value) > unit && !starts.contains({c.channel, c.tick})) {
                     EXPECT_LE(c.tick - before->tick, static_cast<std::uint64_t>(s.ppq / 8))
                         << "channel " << c.channel + 1 << ", control " << c.control << " at tick " << c.tick << ": "
                         << before->value << " to " << c.value;
