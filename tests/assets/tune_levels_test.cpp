@@ -194,9 +194,11 @@ TEST_F(TuneLevels, FourTunesAlikeInLoudnessAndNoneClips) {
         RecordProperty(name, std::to_string(db));
         RecordProperty(std::string(name) + " LUFS", std::to_string(lufs));
         RecordProperty(std::string(name) + " LUFS above 150 Hz", std::to_string(smallLufs));
+        const double truePeak = loudness::TruePeakDb(r.left, r.right);
+        RecordProperty(std::string(name) + " dBTP", std::to_string(truePeak));
         EXPECT_GT(db, -40.0) << "hardly audible";
         EXPECT_LT(r.PeakDb(), -1.0) << "too close to clipping";
-        EXPECT_LE(loudness::TruePeakDb(r.left, r.right), -1.0) << "overs between the samples";
+        EXPECT_LE(truePeak, -1.0) << "overs between the samples";
         EXPECT_NEAR(lufs, -20.0, 1.5) << "integrated loudness";
         EXPECT_NEAR(smallLufs, -20.0, 1.5) << "integrated loudness through the high pass";
         loudest = std::max(loudest, db);
