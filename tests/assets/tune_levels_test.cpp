@@ -328,5 +328,27 @@ TEST_F(TuneLevels, AccompanyingLinesAreHeardAgainstTheMelody) {
     }
 }
 
+// TimGM6mb's shakuhachi sags some 7 dB under its held level after the attack, until its loop
+// begins (0.3 to 0.55 s at A5, 0.33 to 0.75 s at E5): a held note whose expression does not
+// rise through that stretch dips, then swells late.
+TEST_F(TuneLevels, HeldFluteNotesDoNotDipAfterTheirAttack) {
+    const struct {
+        const char* what;
+        const char* tune;
+        int flute;                             // 0-based channel
+        double start, sagFrom, sagTo, heldTo;  // the note's start, then seconds after it
+    } cases[] = {
+        {"title: the opening A5", "kungfu.mid", 0, 0.0, 0.3, 0.55, 1.9},
+        {"defeat: the E5 of bar 2", "haruumi1.mid", 0, 8 * 30.0 / 56, 0.33, 0.75, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Render r = Play(c.tune, c.start + c.heldTo, c.flute);
+        const double sag = r.Db(c.start + c.sagFrom, c.start + c.sagTo);
+        const double held = r.Db(c.start + c.sagTo + 0.2, c.start + c.heldTo);
+        EXPECT_GE(sag - held, -2.5) << "after the attack " << sag << " dBFS, held " << held << " dBFS";
+    }
+}
+
 }  // namespace
 }  // namespace kodarashi
