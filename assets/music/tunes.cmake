@@ -3,26 +3,34 @@
 # This file does two jobs. Included from the top-level CMakeLists it sets up the
 # build; run as `cmake -P tunes.cmake` it is the quiet wrapper around abc2midi
 # that the build calls for each tune (abc2midi chatters on stdout and exits 0
-# even on errors, so its output has to be read to know whether it worked).
+# even on errors, so its output has to be read to know whether it worked), then
+# tune_shape (tools/tune_shape.cpp) turns the carrier voices into controller curves.
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  # Wrapper mode: -DABC2MIDI=... -DIN=... -DOUT=...
+  # Wrapper mode: -DABC2MIDI=... -DSHAPE=... -DIN=... -DOUT=...
   get_filename_component(_out_dir "${OUT}" DIRECTORY)
   file(MAKE_DIRECTORY "${_out_dir}")
   file(REMOVE "${OUT}")
+  set(_raw "${OUT}.abc2midi")
   execute_process(
-    COMMAND "${ABC2MIDI}" "${IN}" -o "${OUT}"
+    COMMAND "${ABC2MIDI}" "${IN}" -o "${_raw}"
     RESULT_VARIABLE _rc
     OUTPUT_VARIABLE _log
     ERROR_VARIABLE _log)
-  if(NOT _rc EQUAL 0 OR _log MATCHES "(^|\n)Error" OR NOT EXISTS "${OUT}")
+  if(NOT _rc EQUAL 0 OR _log MATCHES "(^|\n)Error" OR NOT EXISTS "${_raw}")
     # Leave no half-written file behind, or the next build would think it is done.
-    file(REMOVE "${OUT}")
+    file(REMOVE "${_raw}")
     message(FATAL_ERROR "abc2midi failed on ${IN} (exit ${_rc}):\n${_log}")
   endif()
   if(_log MATCHES "(^|\n)Warning")
     # A warning usually means a bar or a voice of the wrong length: say so, but build on.
     message(WARNING "abc2midi warned on ${IN}:\n${_log}")
+  endif()
+  execute_process(COMMAND "${SHAPE}" "${_raw}" "${OUT}" RESULT_VARIABLE _rc)
+  file(REMOVE "${_raw}")
+  if(NOT _rc EQUAL 0)
+    file(REMOVE "${OUT}")
+    message(FATAL_ERROR "tune_shape failed on ${IN}")
   endif()
   return()
 endif()
@@ -35,6 +43,9 @@ if(NOT KODARASHI_ABC2MIDI)
 endif()
 
 set(KODARASHI_TUNES_DIR "${CMAKE_BINARY_DIR}/bin")
+
+add_executable(tune_shape "${PROJECT_SOURCE_DIR}/tools/tune_shape.cpp")
+set_target_properties(tune_shape PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 # The build's one list of the game's tunes: the ABC source's stem, then the file name the game
 # asks for. tune_list_test checks it against the core's names (src/game/tunes.h).
@@ -55,9 +66,9 @@ while(_kodarashi_tunes)
   add_custom_command(
     OUTPUT "${_out}"
     COMMAND "${CMAKE_COMMAND}"
-      "-DABC2MIDI=${KODARASHI_ABC2MIDI}" "-DIN=${_in}" "-DOUT=${_out}"
+      "-DABC2MIDI=${KODARASHI_ABC2MIDI}" "-DSHAPE=$<TARGET_FILE:tune_shape>" "-DIN=${_in}" "-DOUT=${_out}"
       -P "${CMAKE_CURRENT_LIST_FILE}"
-    DEPENDS "${_in}" "${CMAKE_CURRENT_LIST_FILE}"
+    DEPENDS "${_in}" "${CMAKE_CURRENT_LIST_FILE}" tune_shape
     COMMENT "Building tune ${_mid}"
     VERBATIM)
   list(APPEND _kodarashi_tune_files "${_out}")

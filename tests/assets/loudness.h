@@ -46,6 +46,24 @@ inline std::vector<Biquad> KWeighting(double rate) {
     return stages;
 }
 
+// The signal as small speakers give it: a 4th-order Butterworth high pass (two biquads), so a
+// tune's loudness can be measured without what a laptop cannot play.
+inline std::vector<float> HighPassed(const std::vector<float>& x, double rate, double cornerHz) {
+    const double k = std::tan(std::numbers::pi * cornerHz / rate);
+    std::vector<Biquad> stages;
+    for (const double q : {0.5411961001461970, 1.3065629648763766}) {
+        const double a0 = 1 + k / q + k * k;
+        stages.push_back({1 / a0, -2 / a0, 1 / a0, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0});
+    }
+    std::vector<float> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        double y = x[i];
+        for (auto& f : stages) y = f(y);
+        out[i] = static_cast<float>(y);
+    }
+    return out;
+}
+
 // Integrated loudness of a stereo signal in LUFS: 400 ms blocks every 100 ms, gated at
 // -70 LUFS and then 10 LU under the loudness of the blocks that pass. -300 for silence.
 inline double IntegratedLufs(const std::vector<float>& left, const std::vector<float>& right, double rate) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/loudness.h"
@@ -174,7 +175,13 @@ protected:
 };
 
 TEST_F(TuneLevels, FourTunesAlikeInLoudnessAndNoneClips) {
-    double loudest = -300.0, quietest = 0.0, loudestLufs = -300.0, quietestLufs = 0.0;
+    // As rendered, and through a 150 Hz high pass, as laptop and phone speakers play them: a tune
+    // whose weight lies in the bass must not fall behind the others there.
+    struct Spread {
+        const char* what;
+        double loudest = -300.0, quietest = 0.0;
+    } rendered{"as rendered"}, small{"through the high pass"};
+    double loudest = -300.0, quietest = 0.0;
     for (const char* name : {"kungfu.mid", "uyworld.mid", "lnbintro.mid", "haruumi1.mid"}) {
         SCOPED_TRACE(name);
         Bytes file = ReadFile(Tune(name));
@@ -182,19 +189,29 @@ TEST_F(TuneLevels, FourTunesAlikeInLoudnessAndNoneClips) {
         const Render r = Play(name, seconds + 3.0);  // and the last notes' release
         const double db = r.Db(0.0, seconds);
         const double lufs = loudness::IntegratedLufs(r.left, r.right, kRate);
+        const double smallLufs = loudness::IntegratedLufs(loudness::HighPassed(r.left, kRate, 150),
+                                                          loudness::HighPassed(r.right, kRate, 150), kRate);
         RecordProperty(name, std::to_string(db));
         RecordProperty(std::string(name) + " LUFS", std::to_string(lufs));
+        RecordProperty(std::string(name) + " LUFS above 150 Hz", std::to_string(smallLufs));
+        const double truePeak = loudness::TruePeakDb(r.left, r.right);
+        RecordProperty(std::string(name) + " dBTP", std::to_string(truePeak));
         EXPECT_GT(db, -40.0) << "hardly audible";
         EXPECT_LT(r.PeakDb(), -1.0) << "too close to clipping";
-        EXPECT_LE(loudness::TruePeakDb(r.left, r.right), -1.0) << "overs between the samples";
+        EXPECT_LE(truePeak, -1.0) << "overs between the samples";
         EXPECT_NEAR(lufs, -20.0, 1.5) << "integrated loudness";
+        EXPECT_NEAR(smallLufs, -20.0, 1.5) << "integrated loudness through the high pass";
         loudest = std::max(loudest, db);
         quietest = std::min(quietest, db);
-        loudestLufs = std::max(loudestLufs, lufs);
-        quietestLufs = std::min(quietestLufs, lufs);
+        for (auto [spread, value] : {std::pair{&rendered, lufs}, std::pair{&small, smallLufs}}) {
+            spread->loudest = std::max(spread->loudest, value);
+            spread->quietest = std::min(spread->quietest, value);
+        }
     }
     EXPECT_LE(loudest - quietest, 3.0) << "RMS over each tune's length, dBFS: " << quietest << " to " << loudest;
-    EXPECT_LE(loudestLufs - quietestLufs, 2.0) << "LUFS: " << quietestLufs << " to " << loudestLufs;
+    for (const Spread& s : {rendered, small}) {
+        EXPECT_LE(s.loudest - s.quietest, 2.0) << "LUFS " << s.what << ": " << s.quietest << " to " << s.loudest;
+    }
 }
 
 // A game lost and the next one won within the lament's length: the fanfare sounds over the
@@ -299,8 +316,8 @@ TEST_F(TuneLevels, AccompanyingLinesAreHeardAgainstTheMelody) {
         {"title, last A: the koto's counter-line", "kungfu.mid", 56 * 240.0 / 126, 60 * 240.0 / 126, 1, 0, -12, 0},
         {"world, B: the strings doubling the koto", "uyworld.mid", 20 * 240.0 / 112, 28 * 240.0 / 112, 3, 1, -12, 0},
         {"world, second A: the flute's descant", "uyworld.mid", 36 * 240.0 / 112, 52 * 240.0 / 112, 0, 1, -12, 0},
-        {"victory: the brass leads the fanfare", "lnbintro.mid", 0, 6 * 240.0 / 116, 0, 1, 0, 12},
-        {"defeat: the strings under the lone flute", "haruumi1.mid", 0, 4 * 240.0 / 58, 2, 0, -12, -4},
+        {"victory: the brass leads the fanfare", "lnbintro.mid", 0, 4 * 240.0 / 116, 0, 1, 0, 12},
+        {"defeat: the strings under the lone flute", "haruumi1.mid", 0, 3 * 240.0 / 56, 2, 0, -12, -4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,6 +325,28 @@ TEST_F(TuneLevels, AccompanyingLinesAreHeardAgainstTheMelody) {
         const double melody = Play(c.tune, c.to, c.melody).Db(c.from, c.to);
         EXPECT_GE(line - melody, c.minDb) << "line " << line << " dBFS, melody " << melody << " dBFS";
         EXPECT_LE(line - melody, c.maxDb) << "line " << line << " dBFS, melody " << melody << " dBFS";
+    }
+}
+
+// TimGM6mb's shakuhachi sags some 7 dB under its held level after the attack, until its loop
+// begins (0.3 to 0.55 s at A5, 0.33 to 0.75 s at E5): a held note whose expression does not
+// rise through that stretch dips, then swells late.
+TEST_F(TuneLevels, HeldFluteNotesDoNotDipAfterTheirAttack) {
+    const struct {
+        const char* what;
+        const char* tune;
+        int flute;                             // 0-based channel
+        double start, sagFrom, sagTo, heldTo;  // the note's start, then seconds after it
+    } cases[] = {
+        {"title: the opening A5", "kungfu.mid", 0, 0.0, 0.3, 0.55, 1.9},
+        {"defeat: the E5 of bar 2", "haruumi1.mid", 0, 8 * 30.0 / 56, 0.33, 0.75, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Render r = Play(c.tune, c.start + c.heldTo, c.flute);
+        const double sag = r.Db(c.start + c.sagFrom, c.start + c.sagTo);
+        const double held = r.Db(c.start + c.sagTo + 0.2, c.start + c.heldTo);
+        EXPECT_GE(sag - held, -2.5) << "after the attack " << sag << " dBFS, held " << held << " dBFS";
     }
 }
 

@@ -1,14 +1,18 @@
-// Checks the built tunes' playing times with a small Standard MIDI File reader of its own.
+// Checks the built tunes' playing times, the keys they sound and the shape of their expression
+// curves, with a small Standard MIDI File reader of its own.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -18,12 +22,25 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+struct Note {
+    std::uint64_t tick;
+    int channel, key;  // 0-based channel
+};
+
+// A value of one channel's expression (CC11), vibrato (CC1) or pitch wheel (128).
+struct Curve {
+    std::uint64_t tick;
+    int channel, control, value;
+};
+
 struct SmfSummary {
     int format = 0;
     int ppq = 0;
     std::vector<std::uint64_t> trackEnds;  // tick of each track's last event
     std::vector<bool> trackHasNotes;
     double seconds = 0.0;  // from the start to the last event of any track
+    std::vector<Note> notes;
+    std::vector<Curve> curves;  // in each track's order, track after track
 };
 
 class SmfReader {
@@ -54,7 +71,7 @@ public:
             if (id == "MTrk") {
                 end_ = chunkEnd;
                 bool hasNotes = false;
-                s.trackEnds.push_back(readTrack(tempos, hasNotes));
+                s.trackEnds.push_back(readTrack(tempos, hasNotes, s));
                 s.trackHasNotes.push_back(hasNotes);
                 end_ = data_.size();
             }
@@ -115,7 +132,8 @@ private:
         return b;
     }
 
-    std::uint64_t readTrack(std::vector<std::pair<std::uint64_t, std::uint32_t>>& tempos, bool& hasNotes) {
+    std::uint64_t readTrack(std::vector<std::pair<std::uint64_t, std::uint32_t>>& tempos, bool& hasNotes,
+                            SmfSummary& s) {
         std::uint64_t tick = 0;
         std::uint8_t running = 0;
         while (pos_ < end_) {
@@ -150,10 +168,16 @@ private:
             } else {
                 running = status;
                 const std::uint8_t kind = status & 0xf0u;
-                dataByte();
+                const int channel = status & 0x0f;
+                const std::uint8_t first = dataByte();
                 if (kind != 0xc0 && kind != 0xd0) {
                     const std::uint8_t second = dataByte();
-                    if (kind == 0x90 && second > 0) hasNotes = true;
+                    if (kind == 0x90 && second > 0) {
+                        hasNotes = true;
+                        s.notes.push_back({tick, channel, first});
+                    }
+                    if (kind == 0xb0 && (first == 1 || first == 11)) s.curves.push_back({tick, channel, first, second});
+                    if (kind == 0xe0) s.curves.push_back({tick, channel, 128, first | (second << 7)});
                 }
             }
         }
@@ -267,6 +291,8 @@ Bytes readFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+SmfSummary readTune(const char* file) { return readSmf(readFile(std::string(KODARASHI_TUNES_DIR) + "/" + file)); }
+
 TEST(Tunes, PlayForAsLongAsTheirRoleNeeds) {
     constexpr double kOpen = std::numeric_limits<double>::infinity();
     const struct {
@@ -275,13 +301,13 @@ TEST(Tunes, PlayForAsLongAsTheirRoleNeeds) {
     } tunes[] = {
         {"kungfu.mid", 120, 150},     // title screen, which may wait for minutes
         {"uyworld.mid", 105, kOpen},  // must outlast the 100 s countdown
-        {"lnbintro.mid", 10, 20},     // victory
-        {"haruumi1.mid", 12, 20},     // defeat, heard under the next game's start
+        {"lnbintro.mid", 8, 12},      // victory: a jingle, not a piece
+        {"haruumi1.mid", 10, 16},     // defeat, heard under the next game's start
     };
     for (const auto& t : tunes) {
         SCOPED_TRACE(t.file);
         SmfSummary s;
-        ASSERT_NO_THROW(s = readSmf(readFile(std::string(KODARASHI_TUNES_DIR) + "/" + t.file)));
+        ASSERT_NO_THROW(s = readTune(t.file));
         RecordProperty(t.file, std::to_string(s.seconds));
         EXPECT_GE(s.seconds, t.minSeconds);
         EXPECT_LE(s.seconds, t.maxSeconds);
@@ -295,6 +321,58 @@ TEST(Tunes, PlayForAsLongAsTheirRoleNeeds) {
             EXPECT_EQ(s.trackEnds[i], last) << "track " << i << " is out of step";
         }
         EXPECT_GE(voices, 3);
+    }
+}
+
+// The carrier notes that place the controllers in time (key 127) must all be gone: with a
+// soundfont that has a sample up there they would be heard. Every note left lies where the
+// instruments play: the pitched ones on a piano's keys, the drums on the General MIDI kit's.
+TEST(Tunes, SoundOnlyKeysTheirInstrumentsPlay) {
+    constexpr int kDrums = 9;
+    for (const char* file : {"kungfu.mid", "uyworld.mid", "lnbintro.mid", "haruumi1.mid"}) {
+        SCOPED_TRACE(file);
+        const SmfSummary s = readTune(file);
+        ASSERT_FALSE(s.notes.empty());
+        for (const Note& n : s.notes) {
+            const auto [low, high] = n.channel == kDrums ? std::pair{35, 81} : std::pair{21, 108};
+            EXPECT_TRUE(n.key >= low && n.key <= high) << "key " << n.key << " on channel " << n.channel + 1;
+        }
+    }
+    // The title's flute stays at or under E6, where the shakuhachi is still comfortable.
+    for (const Note& n : readTune("kungfu.mid").notes) {
+        if (n.channel == 0) {
+            EXPECT_LE(n.key, 88);
+        }
+    }
+}
+
+// Expression, vibrato and bends move in steps of a 32nd note or finer: a value may jump where a
+// note starts on its channel or where two values are written at one moment, and move by its
+// smallest unit after a wait (a slow ramp), but never jump after a wait inside a note, which
+// is the stair a coarse curve makes. Every tune shapes its lines this way.
+TEST(Tunes, ExpressionMovesInSmallSteps) {
+    for (const char* file : {"kungfu.mid", "uyworld.mid", "lnbintro.mid", "haruumi1.mid"}) {
+        SCOPED_TRACE(file);
+        const SmfSummary s = readTune(file);
+        std::map<std::pair<int, int>, const Curve*> last;  // by channel and control
+        std::set<std::pair<int, std::uint64_t>> starts;    // channel and tick of every note-on
+        for (const Note& n : s.notes) starts.insert({n.channel, n.tick});
+        int changes = 0;
+        for (const Curve& c : s.curves) {
+            const Curve*& before = last[{c.channel, c.control}];
+            // The wheel's smallest step a listener could hear: 1/128 of its travel, under 2 cents.
+            const int unit = c.control == 128 ? 64 : 1;
+            if (before && before->value != c.value && c.tick != before->tick) {
+                ++changes;
+                if (std::abs(c.value - before->value) > unit && !starts.contains({c.channel, c.tick})) {
+                    EXPECT_LE(c.tick - before->tick, static_cast<std::uint64_t>(s.ppq / 8))
+                        << "channel " << c.channel + 1 << ", control " << c.control << " at tick " << c.tick << ": "
+                        << before->value << " to " << c.value;
+                }
+            }
+            before = &c;
+        }
+        EXPECT_GT(changes, 20) << "the lines are shaped at all";
     }
 }
 
