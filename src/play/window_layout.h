@@ -82,7 +82,7 @@ inline constexpr Look kLabel2Look = {
 inline constexpr Look kSplashLabel1Look = {
     "SplashLabel1", kComic, 9.75, false, kBlack, kWhite, "Click to begin your quest for the sacred scroll."};
 
-inline constexpr std::array<Look, 6> kLooks = {kLblEquipLook, kLabel1Look,  kLblTimeLook,
+inline constexpr std::array<Look, 6> kLooks = {kLblEquipLook, kLabel1Look, kLblTimeLook,
                                                kTxtTextLook,  kLabel2Look, kSplashLabel1Look};
 
 // What a square of the view shows whose picture could not be made: plainly not the island.
