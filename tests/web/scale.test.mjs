@@ -260,6 +260,31 @@ describe("phones", () => {
     });
 });
 
+describe("fullscreen", () => {
+    test("the button enters and leaves fullscreen, the game centred in it", async (t) => {
+        const page = await open(t, { viewport: { width: 1280, height: 800 } });
+        await startGame(page);
+        const button = page.locator("#FullscreenButton");
+        assert.equal(await button.textContent(), "Fullscreen");
+        const centred = async () => {
+            const m = await measure(page);
+            const p = m.boxes.FrmMain;
+            return [Math.abs(p.left - (m.vw - p.right - m.boxes.Controls.width - 8)) <= 2, m.vh - p.bottom - p.top <= 2 * 36 + 2];
+        };
+        await button.click();
+        await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+        assert.deepEqual([await button.textContent(), await button.getAttribute("aria-pressed")], ["Leave fullscreen", "true"]);
+        assert.deepEqual(await centred(), [true, true]);
+        assert.equal(fitProblem(await measure(page), "fullscreen"), null);
+        await button.click();
+        await page.waitForFunction(() => document.fullscreenElement === null);
+        assert.deepEqual([await button.textContent(), await button.getAttribute("aria-pressed")], ["Fullscreen", "false"]);
+        // The keys are still the game's: the button kept no focus.
+        await page.keyboard.press("t");
+        assert.match((await page.evaluate(() => globalThis.kodarashi.state().log)), /Nobody is there/);
+    });
+});
+
 describe("browser zoom", () => {
     // Zooming raises the device pixel ratio and shrinks the window in CSS pixels by the same
     // factor. Headless Chromium has no zoom of its own: each zoom is a window of that ratio and
@@ -278,6 +303,15 @@ describe("browser zoom", () => {
         }
         // At 100 % three device pixels per game pixel fill 83 % of the height; 110 % makes it
         // larger, 125 % fills the window's height but its margins, and 200 % stays there.
+        // Zoomed out to half or in to 300 % on a 1280x800 laptop, the whole game stays in the window.
+        for (const zoom of [0.5, 3]) {
+            const page = await open(t, { viewport: { width: Math.round(1280 / zoom), height: Math.round(800 / zoom) }, deviceScaleFactor: zoom }, {
+                beforeLoad: (p) => p.addInitScript(() => sessionStorage.setItem("kodarashi.firstPixelRatio", "1")),
+            });
+            await startGame(page);
+            const m = await measure(page);
+            assert.equal(fitProblem(m, `zoom ${zoom}: scale ${m.scale}, ${m.arrangement}`), null);
+        }
         assert.equal(heights[0], 399 * 3);
         assert.ok(heights[1] > heights[0], `device heights ${heights}`);
         assert.ok(heights[2] >= 1440 - 2 * 8 * 1.25 - 4 && heights[3] >= 1440 - 2 * 8 * 2 - 4, `device heights ${heights}`);

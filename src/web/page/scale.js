@@ -112,8 +112,10 @@ function fitOf(arrangement, beside, vw, vh, dpr, sizes) {
 
 // The arrangement and scale for a window: of those that fit, the one shown largest with a readable
 // log, else the largest; on a tie the earlier of kArrangements (the desktop's boxes first).
-export function arrange(vw, vh, dpr, sizes) {
-    const fits = kArrangements.map(([arrangement, beside]) => fitOf(arrangement, beside, vw, vh, dpr, sizes)).filter(Boolean);
+// `grow` may raise each one's scale within its fit (browser zoom).
+export function arrange(vw, vh, dpr, sizes, grow = (c) => c) {
+    const fits = kArrangements.map(([arrangement, beside]) => fitOf(arrangement, beside, vw, vh, dpr, sizes))
+        .filter(Boolean).map(grow);
     const largest = (list) => list.reduce((best, c) => (!best || c.scale > best.scale + 1e-9 ? c : best), null);
     return largest(fits.filter((c) => readableAt(c.scale, dpr))) ?? largest(fits)
         ?? fitOf("desktop", false, 1e6, 1e6, 1, sizes);
@@ -136,12 +138,13 @@ function browserZoom(dpr) {
 
 // Zoomed in, the player asks for a larger game: it grows with the zoom from its size at 100 %
 // until it fills the window, nearest-neighbour where that is between two whole numbers.
-function zoomed(chosen, vw, vh, dpr, sizes, zoom) {
-    if (zoom <= 1.01) return chosen;
-    const unzoomed = arrange(vw * zoom, vh * zoom, dpr / zoom, sizes);
-    const wanted = Math.min(chosen.fit, unzoomed.scale * zoom);
-    if (wanted <= chosen.scale) return chosen;
-    return { ...chosen, scale: Math.floor(wanted * kViewSide + 1e-6) / kViewSide };
+function zoomed(vw, vh, dpr, sizes, zoom) {
+    if (zoom <= 1.01) return arrange(vw, vh, dpr, sizes);
+    const wanted = arrange(vw * zoom, vh * zoom, dpr / zoom, sizes).scale * zoom;
+    return arrange(vw, vh, dpr, sizes, (c) => {
+        const scale = Math.floor(Math.min(c.fit, wanted) * kViewSide + 1e-6) / kViewSide;
+        return scale > c.scale ? { ...c, scale } : c;
+    });
 }
 
 export class Scaler {
@@ -178,7 +181,7 @@ export class Scaler {
         const sizes = this.measure();
         const vw = root.clientWidth;
         const vh = window.innerHeight;
-        const { arrangement, beside, side, scale } = zoomed(arrange(vw, vh, dpr, sizes), vw, vh, dpr, sizes, browserZoom(dpr));
+        const { arrangement, beside, side, scale } = zoomed(vw, vh, dpr, sizes, browserZoom(dpr));
 
         const px = scale / dpr;
         root.dataset.arrangement = arrangement;
