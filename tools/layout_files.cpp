@@ -62,7 +62,15 @@ std::string LayoutJs() {
         out << "    { label: " << Quoted(button.label) << ", code: " << button.code << ", area: " << Quoted(button.area)
             << " },\n";
     }
-    out << "  ],\n  keyKinds: {\n";
+    const auto size = [](wl::Size s) {
+        return "{ width: " + std::to_string(s.width) + ", height: " + std::to_string(s.height) + " }";
+    };
+    out << "  ],\n"
+        << "  touchPad: {\n    arrowRows: [";
+    for (const std::string_view row : wl::kTouchArrowRows) out << Quoted(row) << ", ";
+    out << "],\n    arrows: " << size(wl::kTouchArrows) << ",\n    talk: " << size(wl::kTouchTalk)
+        << ",\n    enter: " << size(wl::kTouchEnter) << ",\n    gap: " << wl::kTouchGap << ",\n  },\n";
+    out << "  keyKinds: {\n";
     for (const auto& [name, kind] : kKeyKindNames) out << "    " << name << ": " << static_cast<int>(kind) << ",\n";
     out << "  },\n  controllerButtons: { up: " << static_cast<int>(ControllerButton::Up)
         << ", down: " << static_cast<int>(ControllerButton::Down)
@@ -119,6 +127,16 @@ std::string BoxesCss() {
     out << kPhone << "#FrmMain {\n  width: calc(" << wl::kPhoneColumn.width << " * var(--px));\n  height: calc("
         << wl::kPhoneColumn.height << " * var(--px));\n}\n";
     WriteRules(out, wl::kPhoneBoxes, kPhone);
+    out << ".touch-arrows {\n  grid-template-areas:";
+    for (const std::string_view row : wl::kTouchArrowRows) out << " " << Quoted(row);
+    out << ";\n  grid-template-columns: repeat(3, " << wl::kTouchArrow.width << "px);\n"
+        << "  grid-template-rows: repeat(3, " << wl::kTouchArrow.height << "px);\n"
+        << "  gap: " << wl::kTouchGap << "px;\n"
+        << "  width: " << wl::kTouchArrows.width << "px;\n  height: " << wl::kTouchArrows.height << "px;\n}\n"
+        << ".touch-talk {\n  width: " << wl::kTouchTalk.width << "px;\n  height: " << wl::kTouchTalk.height
+        << "px;\n}\n"
+        << ".touch-enter {\n  width: " << wl::kTouchEnter.width << "px;\n  height: " << wl::kTouchEnter.height
+        << "px;\n}\n";
     for (const TouchButton& button : kTouchButtons) {
         out << ".touch-" << button.area << " {\n  grid-area: " << button.area << ";\n}\n";
     }

@@ -109,7 +109,7 @@ inline constexpr std::array<TouchButton, 6> kTouchButtons = {{
     {"\xe2\x86\x92", '6', "right"},  // →
     {"\xe2\x86\x93", '2', "down"},   // ↓
     {"T", 'T', "talk"},
-    {"Enter", 13, "enter"},
+    {"Enter: new game", 13, "enter"},
 }};
 
 }  // namespace kodarashi

@@ -103,6 +103,17 @@ inline constexpr std::array<Box, 5> kPhoneBoxes = {{
     {"Label2", 36, 404, kLabel2.width, kLabel2.height},
 }};
 
+// The page's touch pad, in CSS pixels (a thumb's size does not grow with the game): the arrows
+// as a cross under the left thumb, T under the right, Enter in a corner of its own, away from both,
+// so a thumb reaching for T or an arrow does not throw the game away. The cross's rows name the
+// touch buttons' grid areas (kTouchButtons).
+inline constexpr Size kTouchArrow = {60, 52};
+inline constexpr int kTouchGap = 6;
+inline constexpr std::array<std::string_view, 3> kTouchArrowRows = {". up .", "left . right", ". down ."};
+inline constexpr Size kTouchArrows = {3 * kTouchArrow.width + 2 * kTouchGap, 3 * kTouchArrow.height + 2 * kTouchGap};
+inline constexpr Size kTouchTalk = {76, 76};
+inline constexpr Size kTouchEnter = {84, 40};
+
 // The hidden picture holders: rows of twelve, from the client area's bottom edge down.
 inline constexpr int kHolderTop = 392;
 inline constexpr int kHolderColumns = 12;

@@ -612,7 +612,7 @@ describe("touch, scaling and the desktop's pixels", () => {
         assert.equal(await page.locator("#TouchPad").isHidden(), true);
         await page.tap("#TitlePicture");
         await page.waitForFunction(() => globalThis.kodarashi.started());
-        assert.equal(await page.locator("#TouchPad").isVisible(), true);
+        assert.equal(await page.locator('#TouchPad [data-code="84"]').isVisible(), true);
         const at = async () => {
             const s = await state(page);
             return [s.playerY + 1, s.playerX + 1];
@@ -629,8 +629,10 @@ describe("touch, scaling and the desktop's pixels", () => {
         assert.deepEqual(await logLines(page), kStory);
         assert.deepEqual(await page.evaluate(() => [window.scrollX, window.scrollY, window.visualViewport.scale]), [0, 0, 1]);
         // The game and its buttons fit the phone's screen.
-        const pad = await page.locator("#TouchPad").boundingBox();
-        assert.ok(pad.y + pad.height <= 844 && pad.x + pad.width <= 390);
+        for (const pad of await page.locator("#TouchPad button").all()) {
+            const box = await pad.boundingBox();
+            assert.ok(box.y + box.height <= 844 && box.x + box.width <= 390);
+        }
     });
 
     test("crisp at device pixel ratio 2: whole device pixels per picture pixel", async (t) => {

@@ -537,6 +537,33 @@ describe("the page's start", () => {
         assert.deepEqual(page.problems, []);
     });
 
+    // A player clicks the title as soon as it shows, or a little later: at any moment of the
+    // start, a click on where the title is drawn then starts the game.
+    test("a click on the title is kept at every moment of the start", async (t) => {
+        const lost = [];
+        for (const delay of [0, 30, 60, 100, 150, 180, 210, 250, 300, 400, 600, 900]) {
+            const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+            t.after(() => context.close());
+            const page = await context.newPage();
+            await page.goto(server.url, { waitUntil: "commit" });
+            await page.waitForTimeout(delay);
+            // Where the title is on screen now, as the player sees it (no waiting for it to settle).
+            let at = null;
+            while (!at) {
+                at = await page.evaluate(() => {
+                    const picture = document.getElementById("TitlePicture");
+                    const r = picture?.getBoundingClientRect();
+                    return r && r.width > 0 && picture.complete && getComputedStyle(document.getElementById("FrmSplash")).visibility === "visible"
+                        ? { x: r.left + r.width / 2, y: r.top + r.height / 3 } : null;
+                });
+            }
+            await page.mouse.click(at.x, at.y);
+            const started = await page.waitForFunction(() => globalThis.kodarashi?.started(), null, { timeout: 5000 }).then(() => true, () => false);
+            if (!started) lost.push(delay);
+        }
+        assert.deepEqual(lost, [], "clicks lost at these delays (ms)");
+    });
+
     // Headless Chromium under the test driver never restores from the back/forward cache, so the
     // leaving and the return are the events the cache gives a page: pagehide, then a persisted pageshow.
     test("Back after leaving mid-game starts afresh, never a stopped countdown", async (t) => {

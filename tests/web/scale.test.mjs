@@ -11,8 +11,8 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..")
 const site = process.env.KODARASHI_WEB_SITE || path.join(repo, "build-web/site");
 
 const kSizes = [
-    [320, 480], [360, 640], [390, 844], [844, 390], [768, 1024], [1024, 768],
-    [1280, 800], [1366, 768], [1920, 1080], [2560, 1440], [3840, 2160],
+    [320, 240], [320, 480], [360, 640], [390, 844], [844, 390], [844, 340], [768, 1024], [1024, 768], [1024, 400],
+    [1280, 800], [1280, 416], [1280, 414], [1366, 768], [1920, 1080], [2560, 1440], [3840, 2160],
 ];
 const kRatios = [1, 2, 2.625, 3, 4];
 
@@ -62,10 +62,14 @@ function measure(page) {
             arrangement: root.dataset.arrangement,
             vw: root.clientWidth,
             vh: innerHeight,
+            dpr: devicePixelRatio,
             scrollWidth: root.scrollWidth,
+            scrollHeight: root.scrollHeight,
             log: parseFloat(getComputedStyle(document.getElementById("TxtText")).fontSize),
-            boxes: Object.fromEntries(["FrmSplash", "FrmMain", "View", "LblEquip", "LblTime", "TxtText", "Label2", "Controls", "TouchPad"]
+            boxes: Object.fromEntries(["FrmSplash", "FrmMain", "View", "LblEquip", "LblTime", "TxtText", "Label2", "Controls"]
                 .map((id) => [id, rect(id)])),
+            pad: Object.fromEntries([...document.querySelectorAll("#TouchPad button")].filter(() => !document.getElementById("TouchPad").hidden)
+                .map((b) => [b.className, b.getBoundingClientRect().toJSON()])),
         };
     });
 }
@@ -139,20 +143,40 @@ async function blocksOf(page, id, scale, size, shown = size) {
     return null;
 }
 
+// The whole game is inside the window and nothing scrolls; the pane's scale follows the block rule:
+// a fraction only where the whole scale under it fills less than two thirds of what fits, or would
+// bring a readable log under 12 px. Returns null or what is wrong.
+function fitProblem(m, where) {
+    if (m.scrollWidth > m.vw || m.scrollHeight > m.vh) return `${where}: the page scrolls (${m.scrollWidth}x${m.scrollHeight})`;
+    const boxes = [...Object.entries(m.boxes), ...Object.entries(m.pad)].filter(([, box]) => box);
+    for (const [id, box] of boxes) {
+        if (box.left < -0.01 || box.top < -0.01 || box.right > m.vw + 0.01 || box.bottom > m.vh + 0.01) {
+            return `${where}: ${id} is cut off (${box.left},${box.top} to ${box.right},${box.bottom})`;
+        }
+    }
+    if (!Number.isInteger(m.scale)) {
+        const whole = Math.floor(m.scale);
+        const readable = (s) => (13 * s) / m.dpr >= 12 - 1e-6;
+        if (whole >= 1 && whole >= (2 / 3) * m.scale + 1e-3 && !(readable(m.scale) && !readable(whole))) {
+            return `${where}: scale ${m.scale}, where ${whole} would fill two thirds`;
+        }
+    }
+    return null;
+}
+
 describe("the scale", () => {
     // One page per device pixel ratio, resized through the table: the title at each size, then
-    // the game at each size. The game pane fills three quarters of the binding side, at a whole
-    // scale wherever a whole scale does, never blurred, never cut off sideways; the log readable
-    // wherever the window is 360 CSS pixels wide.
+    // the game at each size. Always inside the window, at a whole scale wherever a whole scale
+    // fills two thirds, never blurred; the log readable wherever anything lets it be.
     for (const dpr of kRatios) {
-        test(`window sizes from 320x480 to 3840x2160 at device pixel ratio ${dpr}`, async (t) => {
+        test(`window sizes from 320x240 to 3840x2160 at device pixel ratio ${dpr}`, async (t) => {
             const page = await open(t, { viewport: { width: 1280, height: 800 }, deviceScaleFactor: dpr });
             const titleScales = new Map();
             for (const [w, h] of kSizes) {
                 await resize(page, w, h);
                 const m = await measure(page);
                 titleScales.set(`${w}x${h}`, m.scale);
-                assert.ok(m.scrollWidth <= m.vw, `${w}x${h}: the title scrolls sideways`);
+                assert.equal(fitProblem(m, `the title at ${w}x${h}`), null);
                 assert.equal(await blocksOf(page, "TitlePicture", m.scale, [300, 200], [297, 200]), null, `${w}x${h}`);
             }
             await resize(page, 1280, 800);
@@ -162,57 +186,52 @@ describe("the scale", () => {
                 const m = await measure(page);
                 const where = `${w}x${h} at ${dpr}: scale ${m.scale}, ${m.arrangement}`;
                 assert.equal(m.scale, titleScales.get(`${w}x${h}`), `${where}: the title pane had another scale`);
+                assert.equal(fitProblem(m, where), null);
                 const pane = m.boxes.FrmMain;
-                assert.ok(Math.max(pane.width / w, pane.height / h) >= 0.75, `${where}: the pane is ${pane.width}x${pane.height}`);
-                if (!Number.isInteger(m.scale)) {
-                    // A fraction only where no whole number of device pixels fills 75 %.
-                    const whole = Math.floor(m.scale);
-                    assert.ok(whole === 0 || Math.max((pane.width * whole) / m.scale / w, (pane.height * whole) / m.scale / h) < 0.75
-                        || (13 * whole) / dpr < 12, `${where}: a whole scale would fill`);
-                }
-                assert.ok(m.scrollWidth <= m.vw, `${where}: the page scrolls sideways`);
-                for (const [id, box] of Object.entries(m.boxes)) {
-                    if (box && id !== "Controls") assert.ok(box.left >= 0 && box.right <= w + 0.01, `${where}: ${id} is cut off`);
-                }
-                if (w >= 360) assert.ok(m.log >= 12 - 1e-6, `${where}: the log's text is ${m.log} px`);
+                assert.ok(Math.max(pane.width / w, pane.height / h) >= 0.6, `${where}: the pane is ${pane.width}x${pane.height}`);
+                if (w >= 360 && h >= 440) assert.ok(m.log >= 12 - 1e-6, `${where}: the log's text is ${m.log} px`);
                 assert.equal(await blocksOf(page, "View", m.scale, [224, 224]), null, where);
             }
         });
     }
+
+    test("the commonest screens get whole device pixels", async (t) => {
+        for (const [w, h, dpr, scale] of [[1920, 1080, 1, 2], [2560, 1440, 1, 3], [1280, 800, 2, 3], [390, 844, 3, 3]]) {
+            const page = await open(t, { viewport: { width: w, height: h }, deviceScaleFactor: dpr });
+            await startGame(page);
+            assert.equal((await measure(page)).scale, scale, `${w}x${h} at ${dpr}`);
+        }
+    });
 });
 
 describe("phones", () => {
     const phone = { hasTouch: true, isMobile: true };
-    // A 320x480 window is too short for the column and the pad at a readable size: the page
-    // scrolls down to the pad there, never sideways.
-    test("portrait fills the width with the column, the pad under it", async (t) => {
-        for (const [w, h, dpr, inView] of [[390, 844, 3, true], [360, 640, 2.625, true], [320, 480, 2, false]]) {
+    // The pad for two thumbs: the arrows on the left, T on the right, Enter well away from both;
+    // under the game upright, beside it sideways, all of it in the window.
+    test("the pad and the game fit upright, small and sideways with the browser's bars", async (t) => {
+        for (const [w, h, dpr, side] of [[390, 844, 3, "below"], [360, 640, 2.625, "below"], [320, 568, 2, "below"],
+            [844, 390, 3, "beside"], [844, 340, 3, "beside"]]) {
             const page = await open(t, { ...phone, viewport: { width: w, height: h }, deviceScaleFactor: dpr });
             await startGame(page);
             const m = await measure(page);
-            const where = `${w}x${h}`;
-            assert.equal(m.arrangement, "phone", where);
-            const { FrmMain: pane, TouchPad: pad, LblTime: time, LblEquip: equip, TxtText: log } = m.boxes;
-            assert.ok(pane.width >= 0.75 * w, `${where}: the pane is ${pane.width} wide`);
-            assert.ok(pad.top >= pane.bottom && pad.right <= w, where);
-            for (const box of [pane, pad, time, equip, log]) assert.ok(box.left >= 0 && box.right <= w, where);
-            assert.ok(m.scrollWidth <= w, `${where}: scrolls sideways`);
-            assert.ok(m.log >= 12, `${where}: the log's text is ${m.log} px`);
-            if (inView) assert.ok(pad.bottom <= h, `${where}: the pad is cut off`);
+            const where = `${w}x${h} at ${dpr}: scale ${m.scale}, ${m.arrangement}`;
+            assert.equal(fitProblem(m, where), null);
+            assert.equal(await page.evaluate(() => document.documentElement.dataset.side), side, where);
+            const pane = m.boxes.FrmMain;
+            const { "touch-talk": talk, "touch-enter": enter } = m.pad;
+            const arrows = ["up", "left", "right", "down"].map((a) => m.pad[`touch-${a}`]).reduce((a, b) => ({
+                left: Math.min(a.left, b.left), top: Math.min(a.top, b.top), right: Math.max(a.right, b.right), bottom: Math.max(a.bottom, b.bottom),
+            }));
+            assert.ok(arrows.left <= w / 4 && talk.right >= (3 * w) / 4 && arrows.right < talk.left, `${where}: arrows left, T right`);
+            if (side === "below") assert.ok(arrows.top >= pane.bottom && talk.top >= pane.bottom, `${where}: the pad is under the game`);
+            else assert.ok(arrows.right <= pane.left && talk.left >= pane.right, `${where}: the pad is beside the game`);
+            // Enter stands apart: 24 CSS pixels at least from T and from every arrow.
+            const apart = (a, b) => Math.max(a.left - b.right, b.left - a.right, a.top - b.bottom, b.top - a.bottom);
+            assert.ok(apart(enter, talk) >= 24 && apart(enter, arrows) >= 24, `${where}: Enter is near a button`);
+            if (w >= 360 && h >= 600) assert.ok(m.log >= 12, `${where}: the log's text is ${m.log} px`);
+            if (w === 844 && h === 390) assert.ok(m.log >= 12, `${where}: the log's text is ${m.log} px`);
             assert.equal(await blocksOf(page, "View", m.scale, [224, 224]), null, where);
         }
-    });
-
-    test("landscape puts the pad beside the pane, all in the window", async (t) => {
-        const page = await open(t, { ...phone, viewport: { width: 844, height: 390 }, deviceScaleFactor: 3 });
-        await startGame(page);
-        const m = await measure(page);
-        const { FrmMain: pane, TouchPad: pad } = m.boxes;
-        assert.equal(m.arrangement, "desktop");
-        assert.ok(pad.left >= pane.right, "the pad stands beside the pane");
-        assert.ok(pane.bottom <= 390 && pad.bottom <= 390 && pad.right <= 844);
-        assert.ok(pane.height >= 0.75 * 390);
-        assert.ok(m.log >= 12, `the log's text is ${m.log} px`);
     });
 
     test("pinch-zoom is not blocked", async (t) => {
@@ -229,7 +248,7 @@ describe("phones", () => {
         const left = m.boxes.FrmMain.left;
         const boxes = Object.fromEntries(["View", "LblEquip", "LblTime", "TxtText", "Label2"].map((id) => {
             const b = m.boxes[id];
-            return [id, [b.left - left, b.top - 8, b.width, b.height]];
+            return [id, [b.left - left, b.top - m.boxes.FrmMain.top, b.width, b.height]];
         }));
         assert.deepEqual(boxes, {
             View: [0, 0, 224, 224],
@@ -238,6 +257,31 @@ describe("phones", () => {
             TxtText: [8, 256, 489, 129],
             Label2: [152, 384, 225, 17],
         });
+    });
+});
+
+describe("fullscreen", () => {
+    test("the button enters and leaves fullscreen, the game centred in it", async (t) => {
+        const page = await open(t, { viewport: { width: 1280, height: 800 } });
+        await startGame(page);
+        const button = page.locator("#FullscreenButton");
+        assert.equal(await button.textContent(), "Fullscreen");
+        const centred = async () => {
+            const m = await measure(page);
+            const p = m.boxes.FrmMain;
+            return [Math.abs(p.left - (m.vw - p.right - m.boxes.Controls.width - 8)) <= 2, m.vh - p.bottom - p.top <= 2 * 36 + 2];
+        };
+        await button.click();
+        await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+        assert.deepEqual([await button.textContent(), await button.getAttribute("aria-pressed")], ["Leave fullscreen", "true"]);
+        assert.deepEqual(await centred(), [true, true]);
+        assert.equal(fitProblem(await measure(page), "fullscreen"), null);
+        await button.click();
+        await page.waitForFunction(() => document.fullscreenElement === null);
+        assert.deepEqual([await button.textContent(), await button.getAttribute("aria-pressed")], ["Fullscreen", "false"]);
+        // The keys are still the game's: the button kept no focus.
+        await page.keyboard.press("t");
+        assert.match((await page.evaluate(() => globalThis.kodarashi.state().log)), /Nobody is there/);
     });
 });
 
@@ -259,6 +303,15 @@ describe("browser zoom", () => {
         }
         // At 100 % three device pixels per game pixel fill 83 % of the height; 110 % makes it
         // larger, 125 % fills the window's height but its margins, and 200 % stays there.
+        // Zoomed out to half or in to 300 % on a 1280x800 laptop, the whole game stays in the window.
+        for (const zoom of [0.5, 3]) {
+            const page = await open(t, { viewport: { width: Math.round(1280 / zoom), height: Math.round(800 / zoom) }, deviceScaleFactor: zoom }, {
+                beforeLoad: (p) => p.addInitScript(() => sessionStorage.setItem("kodarashi.firstPixelRatio", "1")),
+            });
+            await startGame(page);
+            const m = await measure(page);
+            assert.equal(fitProblem(m, `zoom ${zoom}: scale ${m.scale}, ${m.arrangement}`), null);
+        }
         assert.equal(heights[0], 399 * 3);
         assert.ok(heights[1] > heights[0], `device heights ${heights}`);
         assert.ok(heights[2] >= 1440 - 2 * 8 * 1.25 - 4 && heights[3] >= 1440 - 2 * 8 * 2 - 4, `device heights ${heights}`);

@@ -63,6 +63,61 @@ describe("touch", () => {
     });
 });
 
+describe("two thumbs", () => {
+    // A finger that slides from arrow to arrow turns there (the cross's gaps keep the last), and one
+    // that slides off a button lets it go; a second thumb on T leaves the first one walking.
+    test("a held direction follows the finger, a finger that leaves lets go, T with the other thumb", async (t) => {
+        const page = await open(t, { viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, deviceScaleFactor: 3 });
+        await page.tap("#TitlePicture");
+        await page.waitForFunction(() => globalThis.kodarashi.started());
+        await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+        const centre = async (code) => {
+            const b = await page.locator(`#TouchPad [data-code="${code}"]`).boundingBox();
+            return { x: b.x + b.width / 2, y: b.y + b.height / 2 };
+        };
+        const [right, down, talk] = [await centre(54), await centre(50), await centre(84)];
+        const cdp = await page.context().newCDPSession(page);
+        const touch = (type, ...points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+        const at = async () => {
+            const s = await page.evaluate(() => globalThis.kodarashi.state());
+            return [s.playerY + 1, s.playerX + 1];
+        };
+
+        await touch("touchStart", { ...right, id: 1 });
+        assert.deepEqual(await at(), [6, 7], "pressed: one step east");
+        // Through the empty middle of the cross, then onto the down arrow.
+        await touch("touchMove", { x: (right.x + down.x) / 2 - 10, y: right.y, id: 1 });
+        assert.deepEqual(await at(), [6, 7], "the gap changes nothing");
+        await touch("touchMove", { ...down, id: 1 });
+        assert.deepEqual(await at(), [7, 7], "onto the next arrow: one step south");
+        // Off the cross, 120 px up into the page: let go, nothing more.
+        await touch("touchMove", { x: down.x + 120, y: down.y - 120, id: 1 });
+        const left = await at();
+        await page.clock.runFor(2000);
+        assert.deepEqual(await at(), left, "nothing after the finger left");
+        await touch("touchEnd");
+
+        // T slid off does not repeat; T with the other thumb while one holds an arrow.
+        await touch("touchStart", { ...talk, id: 2 });
+        await touch("touchMove", { x: talk.x - 120, y: talk.y, id: 2 });
+        await page.clock.runFor(2000);
+        assert.equal(await talks(page), 1, "T left is T let go");
+        await touch("touchEnd");
+        // Back to the start, where east is grass for a while.
+        await touch("touchStart", { ...(await centre(13)), id: 3 });
+        await touch("touchEnd");
+        assert.deepEqual(await at(), [6, 6]);
+        await touch("touchStart", { ...right, id: 4 });
+        await touch("touchStart", { ...right, id: 4 }, { ...talk, id: 5 });
+        assert.equal((await logLines(page)).at(-1), kNobody, "the other thumb talks");
+        // T lifted (a touch's end names the fingers that leave), the arrow still held.
+        await touch("touchEnd", { ...talk, id: 5 });
+        await page.clock.runFor(1000);
+        assert.ok((await at())[1] > 7, `the first thumb walks on east (to ${await at()})`);
+        await touch("touchEnd");
+    });
+});
+
 describe("how to play", () => {
     test("one button or F1 away, covering nothing while closed, and the game's keys untouched", async (t) => {
         const page = await open(t, { viewport: { width: 800, height: 600 } });

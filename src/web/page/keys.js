@@ -36,12 +36,28 @@ export const kRepeatDelay = layout.repeat.delay;
 export const kRepeatInterval = layout.repeat.interval;
 
 // A touch button held down acts again and again, at the pace of the desktop's key auto-repeat;
-// as with keys, the button pressed last is the one that repeats.
+// as with keys, the button pressed last is the one that repeats, and when it is let go a button
+// still held repeats again (a thumb on an arrow keeps walking after the other taps T).
 class HoldRepeat {
+    constructor() {
+        this.held = new Map();  // pointer -> act
+        this.timer = null;
+        this.pointer = null;
+    }
+
     // act() sends the key once; it answers false when the key was not taken (nothing repeats).
     press(act, pointer) {
-        this.stop();
-        if (!act()) return;
+        this.held.delete(pointer);
+        if (!act()) {
+            if (pointer === this.pointer) this.stopTimer();
+            return;
+        }
+        this.held.set(pointer, act);
+        this.repeat(pointer, act);
+    }
+
+    repeat(pointer, act) {
+        this.stopTimer();
         this.pointer = pointer;
         this.timer = setTimeout(() => {
             act();
@@ -50,34 +66,49 @@ class HoldRepeat {
     }
 
     release(pointer) {
-        if (pointer === this.pointer) this.stop();
+        if (!this.held.delete(pointer) || pointer !== this.pointer) return;
+        this.stopTimer();
+        const last = [...this.held].at(-1);
+        if (last) this.repeat(...last);
     }
 
-    stop() {
+    stopTimer() {
         clearTimeout(this.timer);
         clearInterval(this.timer);
         this.timer = null;
         this.pointer = null;
     }
+
+    stop() {
+        this.held.clear();
+        this.stopTimer();
+    }
 }
 
-// The touch pad's buttons, as the core's table has them; their places come from boxes.css.
+// The touch pad's buttons, as the core's table has them: the arrows in their cross (its rows name
+// their areas), T and Enter each on its own; scale.js places the three.
 export function buildTouchPad(touchPad) {
-    touchPad.replaceChildren(...layout.touchButtons.map(({ label, code, area }) => {
+    const arrowAreas = new Set(layout.touchPad.arrowRows.join(" ").split(/\s+/).filter((area) => area !== "."));
+    const arrows = document.createElement("div");
+    arrows.className = "touch-arrows";
+    const buttons = layout.touchButtons.map(({ label, code, area }) => {
         const button = document.createElement("button");
         button.type = "button";
         button.tabIndex = -1;
         button.className = `touch-${area}`;
         button.dataset.code = String(code);
+        if (arrowAreas.has(area)) button.dataset.arrow = "";
         button.textContent = label;
         return button;
-    }));
+    });
+    arrows.append(...buttons.filter((b) => "arrow" in b.dataset));
+    touchPad.replaceChildren(arrows, ...buttons.filter((b) => !("arrow" in b.dataset)));
 }
 
 // Every key and touch button from now on goes to the game once `started()` says it runs; a key
 // of the game's counts as a gesture (audio may start) even on the title. A key the core does not
 // take (`takes`: a chord, say) stays the browser's.
-export function listenForKeys({touchPad, started, gesture, takes, press}) {
+export function listenForKeys({ touchPad, started, gesture, takes, press }) {
     window.addEventListener("keydown", (event) => {
         const key = keyOf(event);
         if (key === null || !takes(...key)) return;
@@ -88,23 +119,54 @@ export function listenForKeys({touchPad, started, gesture, takes, press}) {
         press(...key);
     });
 
+    // Each finger on the pad, by pointer: the button it holds. A finger that started on an arrow
+    // follows onto the next one (the gaps of the cross keep the last) and lets go off the cross;
+    // a finger that slides off T or Enter lets it go.
     const held = new HoldRepeat();
-    touchPad.addEventListener("pointerdown", (event) => {
-        const button = event.target.closest("button[data-code]");
-        if (!button) return;
-        event.preventDefault();
+    const fingers = new Map();
+    const hold = (pointerId, button) => {
         const code = Number(button.dataset.code);
+        fingers.set(pointerId, button);
         held.press(() => {
             if (!started()) return false;
             gesture();
             press(kinds.character, code, false);
             return true;
-        }, event.pointerId);
+        }, pointerId);
+    };
+    const letGo = (pointerId) => {
+        if (!fingers.has(pointerId)) return;
+        fingers.delete(pointerId);
+        held.release(pointerId);
+    };
+    touchPad.addEventListener("pointerdown", (event) => {
+        const button = event.target.closest("button[data-code]");
+        if (!button) return;
+        event.preventDefault();
+        // The finger's events stay the pad's wherever it goes, so its moves are seen off the pad.
+        touchPad.setPointerCapture?.(event.pointerId);
+        hold(event.pointerId, button);
     });
-    for (const type of ["pointerup", "pointercancel", "pointerleave"]) {
-        touchPad.addEventListener(type, (event) => held.release(event.pointerId));
+    touchPad.addEventListener("pointermove", (event) => {
+        const button = fingers.get(event.pointerId);
+        if (!button) return;
+        const under = document.elementFromPoint(event.clientX, event.clientY);
+        if (under && button.contains(under)) return;
+        const cross = button.closest(".touch-arrows");
+        if (cross && under && cross.contains(under)) {
+            const next = under.closest("button[data-arrow]");
+            if (next) hold(event.pointerId, next);
+            return;
+        }
+        letGo(event.pointerId);
+    });
+    for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+        touchPad.addEventListener(type, (event) => letGo(event.pointerId));
     }
-    window.addEventListener("blur", () => held.stop());
+    window.addEventListener("blur", () => {
+        fingers.clear();
+        held.stop();
+    });
     touchPad.addEventListener("touchstart", (event) => event.preventDefault(), { passive: false });
     touchPad.addEventListener("contextmenu", (event) => event.preventDefault());
 }

@@ -49,9 +49,35 @@ function startHelp() {
     setOpen(false);
 }
 
+// Fullscreen, where the browser offers it and the page is not already so (an installed app that
+// opens fullscreen): the game is laid out again, centred, at the screen's size. The browser's own
+// Escape leaves it too.
+function startFullscreen() {
+    const button = document.getElementById("FullscreenButton");
+    const installed = window.matchMedia("(display-mode: fullscreen)").matches && !document.fullscreenElement;
+    button.hidden = !document.fullscreenEnabled || installed;
+    const show = () => {
+        const on = Boolean(document.fullscreenElement);
+        button.textContent = on ? "Leave fullscreen" : "Fullscreen";
+        button.setAttribute("aria-pressed", on ? "true" : "false");
+    };
+    button.addEventListener("click", () => {
+        const change = document.fullscreenElement ? document.exitFullscreen() : document.documentElement.requestFullscreen();
+        // Refused (no gesture the browser counts, a policy): the button stays as it was.
+        Promise.resolve(change).catch(() => {}).finally(show);
+        button.blur();
+    });
+    document.addEventListener("fullscreenchange", () => {
+        show();
+        layout();
+    });
+    show();
+}
+
 const hasTouch = navigator.maxTouchPoints > 0 || window.matchMedia("(any-pointer: coarse)").matches;
 
 buildTouchPad(touchPad);
+startFullscreen();
 const scaler = new Scaler({ splash, frmMain, controls, touchPad, hasTouch });
 scaler.watch();
 const layout = scaler.layout;

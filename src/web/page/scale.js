@@ -1,35 +1,41 @@
 // Fits the shown pane to the window: picks the arrangement and the scale, and places the pane, its
-// controls and the touch pad on whole device pixels.
+// controls and the touch pad on whole device pixels, centred, the page's own colour around them.
 //
-// The scale is counted in device pixels per game pixel. A whole number of them is used wherever it
-// fills at least three quarters of the binding side (every picture pixel then the same square of
-// device pixels); otherwise, as on a 1366x768 laptop where one device pixel fills half the height,
-// the page takes the scale that fills the window and the pictures are drawn nearest-neighbour, so
-// their blocks differ by at most one device pixel but never blur. Rounding a whole factor down
-// there would leave the game at half the window, which is what the player came to get rid of.
+// The scale is counted in device pixels per game pixel. The whole game always fits the window:
+// every arrangement is tried and the largest that fits is taken, the first with the log at 12 CSS
+// pixels or more, and only where none has that, the largest with smaller text; nothing scrolls.
+// Within the space the pane has, a whole number of device pixels per game pixel is used wherever it
+// fills at least two thirds of it (every picture pixel then the same square of device pixels, as
+// 2 at 1920x1080); otherwise, as on a 1366x768 laptop where one device pixel fills half the height,
+// the scale that fills the space, the pictures drawn nearest-neighbour, so their blocks differ by
+// at most one device pixel but never blur. Rounding down there would leave the game at half the
+// window, which is what the player came to get rid of.
 //
-// Three arrangements: the desktop window's 504x399 boxes with the controls and touch pad under the
-// pane, the same with them beside it (landscape phones, wide windows), and the phone's column, as
-// wide as the title pane (the view with the countdown beside it, the equipment, the log, the key
-// help), used only where the desktop's boxes would bring the log's 13 game pixels under 12 CSS
-// pixels. Below 360 CSS pixels of width the log may be smaller, when nothing else fits.
+// Four arrangements: the desktop window's 504x399 boxes or the phone's column (as wide as the
+// title pane: the view with the countdown beside it, the equipment, the log, the key help), each
+// with the controls under it in a row or beside it in a column. On a touch screen the pad goes with
+// them: under the pane, the arrows at the window's left edge and T at its right, Enter above T;
+// beside it, the arrows at the bottom left with Enter in the top left corner, T at the bottom right
+// under the controls.
 
 import { layout as windowLayout } from "./layout.js";
 
-const kMargin = 8;  // CSS pixels around the pane
-const kGap = 8;     // between the pane, the controls and the touch buttons
-const kFill = 0.75;
+const kMargin = 8;  // CSS pixels around the game
+const kGap = 8;     // between the pane, the controls and the touch pad
+const kFill = 2 / 3;
 const kLogFont = 13;     // the log's size in game pixels
 const kReadable = 12;    // the least CSS pixels for the log's text
 const size = ({ width, height }) => [width, height];
 const kTitle = size(windowLayout.panes.FrmSplash);
 const kPanes = { desktop: size(windowLayout.panes.FrmMain), phone: size(windowLayout.panes.phone) };
+const kPad = windowLayout.touchPad;
 // The pictures the block rule is about, at their own size in game pixels.
 const kPictures = [
     ["View", ...size(windowLayout.boxes.FrmMain.View)],
     ["TitlePicture", ...size(windowLayout.boxes.FrmSplash.TitlePicture)],
 ];
 const kViewSide = windowLayout.boxes.FrmMain.View.width;
+const kArrangements = [["desktop", false], ["desktop", true], ["phone", false], ["phone", true]];
 
 // A whole number of CSS pixels near `at` that is also a whole number of device pixels: browsers
 // snap a box's painting to whole CSS pixels, so a pane placed between two would shift its pixels.
@@ -41,21 +47,23 @@ function wholePixels(at, dpr) {
     return Math.round(at);
 }
 
+const readableAt = (scale, dpr) => (kLogFont * scale) / dpr >= kReadable - 1e-6;
+
 // Device pixels per game pixel for a fit of `fit` device pixels: a whole number where it fills
-// kFill of the window (`fill` gives the part of the binding side a scale fills) and keeps the log
-// as readable as the fit would, else the fit cut to 224ths, so the view is whole device pixels.
-export function chooseScale(fit, fill, dpr) {
+// two thirds of the space and keeps the log as readable as the fit would, else the fit cut to
+// 224ths, so the view is whole device pixels.
+export function chooseScale(fit, dpr) {
     const whole = Math.floor(fit + 1e-9);
     const exact = Math.max(1 / kViewSide, Math.floor(fit * kViewSide + 1e-6) / kViewSide);
-    const readable = (scale) => (kLogFont * scale) / dpr >= kReadable - 1e-6;
-    if (whole >= 1 && fill(whole) >= kFill - 1e-9 && (readable(whole) || !readable(exact))) return whole;
+    if (whole >= 1 && whole >= kFill * fit - 1e-9 && (readableAt(whole, dpr) || !readableAt(exact, dpr))) return whole;
     return exact;
 }
 
-// The side of the pane that holds the controls and, on a touch screen, the pad: under the pane the
-// controls stand in a row, beside it in a column.
+// What stands beside or under the pane, in CSS pixels: the controls (a row under the pane, a column
+// beside it) and on a touch screen the pad. Under the pane the pad is a strip as wide as the
+// window; beside it a column at either side.
 function sideOf(sizes, beside) {
-    const { buttons, pad } = sizes;
+    const { buttons, touch } = sizes;
     const row = {
         width: buttons.reduce((sum, b) => sum + b.width, 0) + kGap * (buttons.length - 1),
         height: Math.max(...buttons.map((b) => b.height)),
@@ -65,43 +73,52 @@ function sideOf(sizes, beside) {
         height: buttons.reduce((sum, b) => sum + b.height, 0) + kGap * (buttons.length - 1),
     };
     const controls = beside ? column : row;
+    if (!touch) {
+        return { controls, left: 0, right: beside ? controls.width : 0, width: controls.width, height: controls.height };
+    }
+    const { arrows, talk, enter, gap } = kPad;
+    const corner = Math.max(talk.width, enter.width);
+    if (!beside) {
+        const strip = Math.max(arrows.height, talk.height + enter.height + 4 * gap);
+        return {
+            controls, strip, left: 0, right: 0,
+            width: Math.max(controls.width, arrows.width + 2 * gap + corner),
+            height: controls.height + kGap + strip,
+        };
+    }
+    const left = Math.max(arrows.width, enter.width);
+    const right = Math.max(controls.width, talk.width);
     return {
-        controls,
-        width: Math.max(controls.width, pad.width),
-        height: controls.height + (pad.height ? pad.height + kGap : 0),
+        controls, left, right,
+        width: right,
+        height: Math.max(controls.height + kGap + talk.height, enter.height + kGap + arrows.height),
     };
 }
 
-// The best scale of one arrangement: the pane (and the title, at the same scale) with the
-// controls and pad under it or beside it, in a window of vw x vh CSS pixels. With `tall`, only the
-// width counts: the page may then scroll up and down, never sideways.
-function fitOf(arrangement, beside, vw, vh, dpr, sizes, tall = false) {
+// The largest fit of one arrangement, in device pixels per game pixel: the pane (and the title, at
+// the same scale) with what stands beside or under it, in a window of vw x vh CSS pixels; null
+// where it does not fit at all.
+function fitOf(arrangement, beside, vw, vh, dpr, sizes) {
     const [w, h] = kPanes[arrangement];
     const side = sideOf(sizes, beside);
-    const width = vw - 2 * kMargin - (beside ? side.width + kGap : 0);
+    const sides = (side.left ? side.left + kGap : 0) + (side.right ? side.right + kGap : 0);
+    const width = vw - 2 * kMargin - (beside ? sides : 0);
     const height = vh - 2 * kMargin - (beside ? 0 : side.height + kGap);
-    const fitOne = ([pw, ph]) => Math.min((width * dpr) / pw, tall ? Infinity : (height * dpr) / ph);
+    if (width <= 0 || height <= 0 || side.width > vw - 2 * kMargin || (beside && side.height > vh - 2 * kMargin)) return null;
+    const fitOne = ([pw, ph]) => Math.min((width * dpr) / pw, (height * dpr) / ph);
     const fit = Math.min(fitOne([w, h]), fitOne(kTitle));
-    if (fit <= 0 || (beside && side.height > vh - 2 * kMargin)) return null;
-    const fill = (scale) => Math.max((scale * w) / (vw * dpr), (scale * h) / (vh * dpr));
-    return { arrangement, beside, side, fit, scale: chooseScale(fit, fill, dpr) };
+    return { arrangement, beside, side, fit, scale: chooseScale(fit, dpr) };
 }
 
-// The arrangement and scale for a window: the desktop's boxes wherever they keep the log readable
-// (at the larger scale of the two sides), else the phone's column.
-export function arrange(vw, vh, dpr, sizes) {
-    const readable = (c) => c && (kLogFont * c.scale) / dpr >= kReadable - 1e-6;
-    const desktop = [fitOf("desktop", false, vw, vh, dpr, sizes), fitOf("desktop", true, vw, vh, dpr, sizes)]
-        .filter((c) => c && c.scale >= 1)
-        .sort((a, b) => b.scale - a.scale || b.fit - a.fit);
-    const chosen = desktop.find(readable);
-    if (chosen) return chosen;
-    const phone = fitOf("phone", false, vw, vh, dpr, sizes);
-    // A window too short for the phone's column and pad at a readable size (320x480) keeps the
-    // log readable and lets the page scroll down to the pad.
-    const phoneTall = fitOf("phone", false, vw, vh, dpr, sizes, true);
-    const choices = [...desktop, phone].filter(Boolean).sort((a, b) => b.scale - a.scale);
-    return [phone, phoneTall, ...choices].find(readable) ?? choices[0] ?? fitOf("desktop", false, 1e6, 1e6, 1, sizes);
+// The arrangement and scale for a window: of those that fit, the one shown largest with a readable
+// log, else the largest; on a tie the earlier of kArrangements (the desktop's boxes first).
+// `grow` may raise each one's scale within its fit (browser zoom).
+export function arrange(vw, vh, dpr, sizes, grow = (c) => c) {
+    const fits = kArrangements.map(([arrangement, beside]) => fitOf(arrangement, beside, vw, vh, dpr, sizes))
+        .filter(Boolean).map(grow);
+    const largest = (list) => list.reduce((best, c) => (!best || c.scale > best.scale + 1e-9 ? c : best), null);
+    return largest(fits.filter((c) => readableAt(c.scale, dpr))) ?? largest(fits)
+        ?? fitOf("desktop", false, 1e6, 1e6, 1, sizes);
 }
 
 // The browser's zoom, as the device pixel ratio's change since the tab first opened the page (the
@@ -121,12 +138,13 @@ function browserZoom(dpr) {
 
 // Zoomed in, the player asks for a larger game: it grows with the zoom from its size at 100 %
 // until it fills the window, nearest-neighbour where that is between two whole numbers.
-function zoomed(chosen, vw, vh, dpr, sizes, zoom) {
-    if (zoom <= 1.01) return chosen;
-    const unzoomed = arrange(vw * zoom, vh * zoom, dpr / zoom, sizes);
-    const wanted = Math.min(chosen.fit, unzoomed.scale * zoom);
-    if (wanted <= chosen.scale) return chosen;
-    return { ...chosen, scale: Math.floor(wanted * kViewSide + 1e-6) / kViewSide };
+function zoomed(vw, vh, dpr, sizes, zoom) {
+    if (zoom <= 1.01) return arrange(vw, vh, dpr, sizes);
+    const wanted = arrange(vw * zoom, vh * zoom, dpr / zoom, sizes).scale * zoom;
+    return arrange(vw, vh, dpr, sizes, (c) => {
+        const scale = Math.floor(Math.min(c.fit, wanted) * kViewSide + 1e-6) / kViewSide;
+        return scale > c.scale ? { ...c, scale } : c;
+    });
 }
 
 export class Scaler {
@@ -140,15 +158,12 @@ export class Scaler {
         this.layout = this.layout.bind(this);
     }
 
-    // The controls' buttons and the pad, measured with the pad shown when the game would show it,
-    // so the scale does not jump at the click.
+    // The controls' buttons as shown (a hidden one takes no room), and whether the pad counts: it
+    // does on a touch screen from the title on, so the scale does not jump at the click.
     measure() {
-        const buttons = [...this.controls.children].map((b) => ({ width: b.offsetWidth, height: b.offsetHeight }));
-        const hidden = this.touchPad.hidden;
-        this.touchPad.hidden = !this.hasTouch;
-        const pad = { width: this.touchPad.offsetWidth, height: this.touchPad.offsetHeight };
-        this.touchPad.hidden = hidden;
-        return { buttons: buttons.length ? buttons : [{ width: 0, height: 0 }], pad };
+        const buttons = [...this.controls.children].filter((b) => !b.hidden)
+            .map((b) => ({ width: b.offsetWidth, height: b.offsetHeight }));
+        return { buttons: buttons.length ? buttons : [{ width: 0, height: 0 }], touch: this.hasTouch };
     }
 
     // A scroll bar left by the last layout narrows the window it measures: once laid out without
@@ -166,7 +181,7 @@ export class Scaler {
         const sizes = this.measure();
         const vw = root.clientWidth;
         const vh = window.innerHeight;
-        const { arrangement, beside, side, scale } = zoomed(arrange(vw, vh, dpr, sizes), vw, vh, dpr, sizes, browserZoom(dpr));
+        const { arrangement, beside, side, scale } = zoomed(vw, vh, dpr, sizes, browserZoom(dpr));
 
         const px = scale / dpr;
         root.dataset.arrangement = arrangement;
@@ -186,18 +201,45 @@ export class Scaler {
         }
 
         const [w, h] = this.shown === this.frmMain ? kPanes[arrangement] : kTitle;
-        const paneWidth = w * px;
-        const groupWidth = paneWidth + (beside ? kGap + side.width : 0);
-        const left = wholePixels(Math.max(kMargin, (vw - groupWidth) / 2), dpr);
-        const top = wholePixels(kMargin, dpr);
-        this.shown.style.left = `${left}px`;
-        this.shown.style.top = `${top}px`;
-        const sideLeft = beside ? left + Math.ceil(paneWidth) + kGap : left;
-        const sideTop = beside ? top : top + h * px + kGap;
-        this.controls.style.left = `${sideLeft}px`;
-        this.controls.style.top = `${sideTop}px`;
-        this.touchPad.style.left = `${sideLeft}px`;
-        this.touchPad.style.top = `${sideTop + side.controls.height + kGap}px`;
+        const paneWidth = Math.ceil(w * px);
+        const paneHeight = Math.ceil(h * px);
+        const at = (x, y, element) => {
+            element.style.left = `${wholePixels(x, dpr)}px`;
+            element.style.top = `${wholePixels(y, dpr)}px`;
+        };
+        const centre = (from, to, length) => Math.max(from, from + (to - from - length) / 2);
+        const pad = (name) => this.touchPad.querySelector(`.touch-${name}`);
+        // The pad's parts are placed in the window; the pad itself stays at its top left.
+        if (this.touchPad.style.left !== "0px") at(0, 0, this.touchPad);
+        if (!beside) {
+            const top = centre(kMargin, vh - kMargin, paneHeight + kGap + side.height);
+            at(centre(kMargin, vw - kMargin, paneWidth), top, this.shown);
+            at(centre(kMargin, vw - kMargin, side.controls.width), top + paneHeight + kGap, this.controls);
+            if (side.strip) {
+                const stripTop = top + paneHeight + kGap + side.controls.height + kGap;
+                const { arrows, talk } = kPad;
+                at(kMargin, stripTop + side.strip - arrows.height, pad("arrows"));
+                at(vw - kMargin - talk.width, stripTop + side.strip - talk.height, pad("talk"));
+                at(vw - kMargin - kPad.enter.width, stripTop, pad("enter"));
+            }
+            return;
+        }
+        const from = kMargin + (side.left ? side.left + kGap : 0);
+        const to = vw - kMargin - side.right - kGap;
+        const top = centre(kMargin, vh - kMargin, Math.max(paneHeight, side.left ? 0 : side.height));
+        if (!side.left) {
+            // No pad: the controls stand just beside the pane, the two centred together.
+            const left = centre(kMargin, vw - kMargin, paneWidth + kGap + side.controls.width);
+            at(left, top, this.shown);
+            at(left + paneWidth + kGap, top, this.controls);
+            return;
+        }
+        at(centre(from, to, paneWidth), top, this.shown);
+        at(vw - kMargin - side.right, kMargin, this.controls);
+        const { arrows, talk, enter } = kPad;
+        at(kMargin, vh - kMargin - arrows.height, pad("arrows"));
+        at(kMargin, kMargin, pad("enter"));
+        at(vw - kMargin - talk.width, vh - kMargin - talk.height, pad("talk"));
     }
 
     // Follows the window's size and its device pixel ratio (browser zoom, a move to another screen).
