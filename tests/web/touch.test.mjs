@@ -156,4 +156,24 @@ describe("how to play", () => {
         await page.keyboard.press("t");
         assert.equal((await logLines(page)).at(-1), kNobody);
     });
+
+    // The countdown runs on while the help is open: on a phone it stands off the view and the
+    // seconds left, where there is room for it, and inside the window.
+    for (const viewport of [{ width: 390, height: 844 }, { width: 1280, height: 800 }]) {
+        test(`it hides neither the view nor the seconds left at ${viewport.width}x${viewport.height}`, async (t) => {
+            const page = await open(t, { viewport, hasTouch: viewport.width < 800, isMobile: viewport.width < 800 });
+            await page.click("#TitlePicture", { position: { x: 150, y: 60 } });
+            await page.waitForFunction(() => globalThis.kodarashi.started());
+            await page.click("#HelpButton");
+            const help = await page.locator("#Help").boundingBox();
+            assert.ok(help.x >= 0 && help.y >= 0 && help.x + help.width <= viewport.width + 0.5 &&
+                help.y + help.height <= viewport.height + 0.5, "inside the window");
+            for (const id of ["View", "LblTime"]) {
+                const r = await page.locator(`#${id}`).boundingBox();
+                const apart = help.x >= r.x + r.width || r.x >= help.x + help.width || help.y >= r.y + r.height ||
+                    r.y >= help.y + help.height;
+                assert.ok(apart, `the help keeps off ${id}`);
+            }
+        });
+    }
 });

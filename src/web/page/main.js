@@ -20,6 +20,26 @@ const boot = globalThis.kodarashiBoot;
 if (!boot) throw new Error("boot.js did not run");
 boot.begun = true;
 
+// The time runs on under the help: it stands where it hides least of the view and the countdown,
+// at the window's top or bottom, or down its left or right side.
+function placeHelp(panel) {
+    const keep = ["View", "LblTime"].map((id) => document.getElementById(id).getBoundingClientRect());
+    const covered = (r) => keep.reduce((sum, k) =>
+        sum + Math.max(0, Math.min(r.right, k.right) - Math.max(r.left, k.left)) *
+            Math.max(0, Math.min(r.bottom, k.bottom) - Math.max(r.top, k.top)), 0);
+    const [vw, vh] = [window.innerWidth, window.innerHeight];
+    const margin = 8;
+    const places = [["top", vw], ["bottom", vw], ["left", vw / 2], ["right", vw / 2]].map(([side, room]) => {
+        panel.style.width = `${Math.min(560, room - 2 * margin)}px`;
+        const { width, height } = panel.getBoundingClientRect();
+        const left = side === "right" ? vw - margin - width : side === "left" ? margin : (vw - width) / 2;
+        const top = side === "bottom" ? vh - margin - height : margin;
+        return { width, left, top, covers: covered({ left, top, right: left + width, bottom: top + height }) };
+    });
+    const best = places.reduce((a, b) => (b.covers < a.covers ? b : a));
+    Object.assign(panel.style, { width: `${best.width}px`, left: `${best.left}px`, top: `${best.top}px` });
+}
+
 // The short "how to play": one button or F1 away, out of the page while closed.
 function startHelp() {
     const button = document.getElementById("HelpButton");
@@ -28,6 +48,7 @@ function startHelp() {
     const setOpen = (open) => {
         panel.hidden = !open;
         button.setAttribute("aria-expanded", open ? "true" : "false");
+        if (open) placeHelp(panel);
     };
     button.addEventListener("click", () => {
         setOpen(panel.hidden);
