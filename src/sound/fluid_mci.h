@@ -98,6 +98,10 @@ struct FluidMciOptions {
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.
 // FluidSynth itself is loaded by the worker (see fluid_api.h).
 //
+// Its parts, each in a file of its own: the worker and its queue (command_worker.h), the audio
+// device (audio_device.h), the soundfont source (soundfont_source.h) and the mixer with its fades
+// (tune_mixer.h); this class holds the sounding tunes and ties the parts together.
+//
 // The sound server's client library takes the stream's properties from
 // PULSE_PROP_OVERRIDE, which the constructor sets to streamProperties unless
 // the user has set it.
