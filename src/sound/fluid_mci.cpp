@@ -188,6 +188,14 @@ struct FluidMci::Impl final : TunePlayer, WorkerTasks {
             Retire(**same);
             tunes.erase(same);
         }
+        // One tune at a time: every other one stops as a "stop" of it would. The game stops only
+        // the tune it names, and one it did not think of as sounding (the lament, when a new game
+        // is won within its length) would sound on under this one.
+        if (kSynthSettings.oneTuneAtATime) {
+            std::vector<std::string> others;
+            for (const auto& tune : tunes) others.push_back(tune->key);
+            StopTunes(others);
+        }
         if (options.audioOutput) {
             // Once for each play, never more: a server that went away is looked for afresh.
             if (device.Gone()) device.Close();  // with a stopped server, this waits until it runs again

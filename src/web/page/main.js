@@ -301,6 +301,7 @@ globalThis.kodarashi = {
             mciLog: m.UTF8ToString(m._kd_mci_log()).split("\n").filter((line) => line).map((line) => line.split("\t")),
             log: m.UTF8ToString(m._kd_log_text(0)),
             sound: sound.state,
+            sounding: sound.sounding,
             synth: sound.applied,
         };
     },
