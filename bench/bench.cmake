@@ -4,7 +4,7 @@
 if(benchmark_FOUND)
   add_executable(rules_bench ${PROJECT_SOURCE_DIR}/bench/rules_bench.cpp)
   target_include_directories(rules_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/bench)
-  target_link_libraries(rules_bench PRIVATE kodarashi_core benchmark::benchmark)
+  target_link_libraries(rules_bench PRIVATE kodarashi_core kodarashi_sound benchmark::benchmark)
   # The tests' MIDI writer makes the music benchmark's tune too.
   add_executable(music_bench ${PROJECT_SOURCE_DIR}/bench/music_bench.cpp ${PROJECT_SOURCE_DIR}/tests/sound/midi_fixture.cpp)
   target_include_directories(music_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -24,7 +24,7 @@ add_dependencies(title_window kodarashi_tunes)
 # Key to repainted view: the game window, and the floor, a bare widget.
 add_executable(key_repaint ${PROJECT_SOURCE_DIR}/bench/key_repaint.cpp)
 target_include_directories(key_repaint PRIVATE ${PROJECT_SOURCE_DIR}/bench ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(key_repaint PRIVATE kodarashi_desktop Qt6::Test)
+target_link_libraries(key_repaint PRIVATE kodarashi_desktop kodarashi_sound Qt6::Test)
 add_executable(bare_repaint ${PROJECT_SOURCE_DIR}/bench/bare_repaint.cpp)
 target_link_libraries(bare_repaint PRIVATE Qt6::Widgets Qt6::Test)
 

@@ -9,10 +9,10 @@
 #include "desktop/fonts.h"
 #include "desktop/frm_main.h"
 #include "game/log.h"
-#include "game/mci.h"
 #include "key_timing.h"
 #include "offscreen_messages.h"
 #include "play/talk.h"
+#include "sound/media_router.h"
 #include "walk.h"
 #include "world/random.h"
 

@@ -6,11 +6,11 @@
 #include <tuple>
 #include <utility>
 
-#include "fakes.h"
 #include "game/log.h"
 #include "play/keys.h"
 #include "play/new_game.h"
 #include "play/talk.h"
+#include "sound/media_router.h"
 #include "walk.h"
 #include "world/map_rows.h"
 #include "world/random.h"
@@ -27,7 +27,7 @@ constexpr std::int16_t kRight = '6';
 // The real random source: reseeding it is most of what talking and hiding the scroll cost.
 struct Bench {
     Bench() { Init_Game(game); }
-    fakes::RecordingMci mci;
+    SilentMci mci;
     ClockRandom random;
     Game game{mci, random, "/opt/kodarashi"};
 };

@@ -10,6 +10,7 @@
 #include "first_paint.h"
 #include "offscreen_messages.h"  // the probe reads this program's output
 #include "sound/fluid_mci.h"
+#include "sound/media_router.h"
 
 // The start-up of src/main.cpp in the same order; only the display check is left out (the
 // probe runs this on the offscreen platform).
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     kodarashi::ConfigureApplication();
     const std::string programDir = QCoreApplication::applicationDirPath().toStdString();
-    // --silent: what start-up costs without the media layer, to tell its share apart.
+    // --silent: what start-up costs with the media layer of --no-sound, to tell FluidSynth's share apart.
     std::unique_ptr<kodarashi::Mci> mci;
     std::function<void()> begin;
     if (options.silent) {

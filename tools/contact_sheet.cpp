@@ -13,7 +13,7 @@
 #include "desktop/frm_splash.h"
 #include "desktop/pictures.h"
 #include "desktop/start.h"
-#include "game/mci.h"
+#include "sound/media_router.h"
 #include "world/map_rows.h"
 #include "world/random.h"
 

@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
     kodarashi::ConfigureApplication();
     const std::string programDir = kodarashi::ProgramDirectory();
     if (commandLine.noSound) {
-        kodarashi::SilentPlayer silence;
-        kodarashi::MediaRouter mci(silence, programDir);
+        kodarashi::SilentMci mci;
         return kodarashi::RunFromTitle(mci, programDir);
     }
     kodarashi::FluidMciOptions options;

@@ -24,10 +24,4 @@ public:
     virtual std::uint32_t SendString(std::string_view command) = 0;
 };
 
-// What a machine with no sound output answers: every command fails, nothing sounds.
-class SilentMci final : public Mci {
-public:
-    std::uint32_t SendString(std::string_view) override { return kMciNoSoundOutput; }
-};
-
 }  // namespace kodarashi

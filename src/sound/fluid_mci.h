@@ -63,7 +63,7 @@ struct FluidMciOptions {
         "application.name='Kodarashi' application.icon_name='kodarashi' application.id='org.kodarashi.Kodarashi'";
 };
 
-// Plays each tune once through, in the background; several may sound at once.
+// Plays each tune once through, in the background, one tune at a time.
 //
 // A tune's identity is its resolved path: "dir\name" is dir/name, a bare name
 // is the first of ./name and <programDir>/name that exists; both made
@@ -75,6 +75,11 @@ struct FluidMciOptions {
 // synthesizer and player per sounding tune) is done by one worker thread.
 //  - "play" of a tune that is still sounding: it goes on, not restarted; 0
 //    (sound/synth_settings.h holds the rule). Once it has ended, "play" starts it afresh.
+//  - "play" of another tune while one sounds: that one fades out as a "stop" of it would, and
+//    the new one starts; only the new one sounds on (sound/synth_settings.h holds this rule too).
+//    The game's own commands never ask for two tunes at once, but a tune it did not think of as
+//    sounding (the lament, when a new game is won within its length) would otherwise sound on
+//    under the next, in another key.
 //  - "stop" of a sounding tune fades it out over the settings' few tens of
 //    milliseconds; a "play" of it from then on starts it afresh.
 //  - "stop" of a tune that is not sounding, or of a file that does not exist:
@@ -92,11 +97,16 @@ struct FluidMciOptions {
 //  - While tunes sound, an output that goes away (its driver reports an error, or its audio
 //    thread stops asking for sound for a second) is opened again at once and then every
 //    quarter second until it opens; the tunes go on from where they were.
-// Each sounding tune has a synthesizer of its own, holding only the soundfont's
+// Each sounding or fading tune has a synthesizer of its own, holding only the soundfont's
 // zones and samples that the tune's notes reach (or those of the shared cut, when it holds
-// them); tunes that load the same cut of the same file share its samples.
+// them); tunes that load the same cut of the same file (a tune fading as the next one loads)
+// share its samples.
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.
 // FluidSynth itself is loaded by the worker (see fluid_api.h).
+//
+// Its parts, each in a file of its own: the worker and its queue (command_worker.h), the audio
+// device (audio_device.h), the soundfont source (soundfont_source.h) and the mixer with its fades
+// (tune_mixer.h); this class holds the sounding tunes and ties the parts together.
 //
 // The sound server's client library takes the stream's properties from
 // PULSE_PROP_OVERRIDE, which the constructor sets to streamProperties unless

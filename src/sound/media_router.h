@@ -32,7 +32,8 @@ public:
     virtual SoundOutput Output() const = 0;
 };
 
-// Never sounds: the player of a run without sound.
+// Never sounds: the player of a run without sound (SilentMci below, and the page once it has found
+// it cannot make sound).
 class SilentPlayer final : public TunePlayer {
 public:
     void Play(const std::string&, const std::vector<unsigned char>&) override {}
@@ -67,6 +68,19 @@ private:
     std::function<std::string()> currentDir_;
     std::string programDir_;
     TuneReader read_;
+};
+
+// The one media layer of a run without sound: --no-sound, the benchmarks, the tools and the
+// tests. The router in front of a SilentPlayer, so it answers as the game without sound does: a
+// play 4 (no file is looked for), a stop 0, anything else 1.
+class SilentMci final : public Mci {
+public:
+    SilentMci() : router_(player_, ".") {}
+    std::uint32_t SendString(std::string_view command) override { return router_.SendString(command); }
+
+private:
+    SilentPlayer player_;
+    MediaRouter router_;
 };
 
 }  // namespace kodarashi

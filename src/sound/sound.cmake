@@ -17,7 +17,11 @@ add_library(kodarashi_sound STATIC
     ${KODARASHI_SOUND_STD_SOURCES}
     ${PROJECT_SOURCE_DIR}/src/sound/soundfont_subset.cpp
     ${PROJECT_SOURCE_DIR}/src/sound/fluid_api.cpp
+    ${PROJECT_SOURCE_DIR}/src/sound/audio_device.cpp
+    ${PROJECT_SOURCE_DIR}/src/sound/command_worker.cpp
     ${PROJECT_SOURCE_DIR}/src/sound/fluid_mci.cpp
+    ${PROJECT_SOURCE_DIR}/src/sound/soundfont_source.cpp
+    ${PROJECT_SOURCE_DIR}/src/sound/tune_mixer.cpp
 )
 target_compile_features(kodarashi_sound PUBLIC cxx_std_20)
 # Its header only: the library itself is never linked.

@@ -223,15 +223,12 @@ struct Layer {
     }
 };
 
-Layer PresetLayer(const std::vector<char>& headers, const std::vector<char>& zones, const std::vector<char>& generators,
-                  const std::vector<char>& modulators) {
-    return {headers, PresetRecord::kSize, PresetRecord::kFirstZone, zones, generators, modulators, kGenInstrument};
+Layer PresetLayer(const SoundfontTables& t) {
+    return {t.phdr, PresetRecord::kSize, PresetRecord::kFirstZone, t.pbag, t.pgen, t.pmod, kGenInstrument};
 }
 
-Layer InstrumentLayer(const std::vector<char>& headers, const std::vector<char>& zones,
-                      const std::vector<char>& generators, const std::vector<char>& modulators) {
-    return {headers,     InstrumentRecord::kSize, InstrumentRecord::kFirstZone, zones, generators, modulators,
-            kGenSampleId};
+Layer InstrumentLayer(const SoundfontTables& t) {
+    return {t.inst, InstrumentRecord::kSize, InstrumentRecord::kFirstZone, t.ibag, t.igen, t.imod, kGenSampleId};
 }
 
 // A zone as the synthesizer reads it: a key range counts only as the zone's first generator, a
@@ -444,6 +441,45 @@ std::vector<char> ChunkHeader(const char* id, std::uint64_t size, const char* ki
     return bytes;
 }
 
+// The tables have whole records, their indices rise and stay inside what they index, every link
+// names an item that exists, and every sample lies inside the sample data.
+bool TablesHold(const SoundfontTables& t, std::uint32_t sampleWords) {
+    const std::array<std::pair<const std::vector<char>*, std::size_t>, 9> shapes{{
+        {&t.phdr, PresetRecord::kSize},
+        {&t.pbag, ZoneRecord::kSize},
+        {&t.pmod, ModulatorRecord::kSize},
+        {&t.pgen, GeneratorRecord::kSize},
+        {&t.inst, InstrumentRecord::kSize},
+        {&t.ibag, ZoneRecord::kSize},
+        {&t.imod, ModulatorRecord::kSize},
+        {&t.igen, GeneratorRecord::kSize},
+        {&t.shdr, SampleRecord::kSize},
+    }};
+    for (const auto& [table, record] : shapes) {
+        if (table->size() < record || table->size() % record != 0) return false;
+    }
+    auto last = [](const std::vector<char>& table, std::size_t record) { return Count(table, record) - 1; };
+    if (!RangesHold(t.phdr, PresetRecord::kSize, PresetRecord::kFirstZone, last(t.pbag, ZoneRecord::kSize)) ||
+        !RangesHold(t.pbag, ZoneRecord::kSize, ZoneRecord::kFirstGenerator, last(t.pgen, GeneratorRecord::kSize)) ||
+        !RangesHold(t.pbag, ZoneRecord::kSize, ZoneRecord::kFirstModulator, last(t.pmod, ModulatorRecord::kSize)) ||
+        !RangesHold(t.inst, InstrumentRecord::kSize, InstrumentRecord::kFirstZone, last(t.ibag, ZoneRecord::kSize)) ||
+        !RangesHold(t.ibag, ZoneRecord::kSize, ZoneRecord::kFirstGenerator, last(t.igen, GeneratorRecord::kSize)) ||
+        !RangesHold(t.ibag, ZoneRecord::kSize, ZoneRecord::kFirstModulator, last(t.imod, ModulatorRecord::kSize))) {
+        return false;
+    }
+    const Layer presets = PresetLayer(t);
+    const Layer instruments = InstrumentLayer(t);
+    if (!LinksHold(presets, instruments.Headers()) || !LinksHold(instruments, last(t.shdr, SampleRecord::kSize))) {
+        return false;
+    }
+    for (std::size_t s = 0; s < last(t.shdr, SampleRecord::kSize); ++s) {
+        const std::uint32_t start = Le32(t.shdr, s * SampleRecord::kSize + SampleRecord::kStart);
+        const std::uint32_t stop = Le32(t.shdr, s * SampleRecord::kSize + SampleRecord::kEnd);
+        if (start > stop || stop > sampleWords) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TuneNotes TunePresets(std::span<const unsigned char> midi) {
@@ -527,7 +563,7 @@ std::optional<SoundfontIndex> SoundfontIndex::Read(const std::string& path) {
     if (!ReadAt(index.file_.get(), 0, head.size(), head.data())) return std::nullopt;
     if (std::memcmp(head.data(), "RIFF", 4) != 0 || std::memcmp(head.data() + 8, "sfbk", 4) != 0) return std::nullopt;
     const std::uint64_t end = std::min<std::uint64_t>(index.fileSize_, 8 + std::uint64_t{Le32(head, 4)});
-    if (!index.ReadChunks(end) || !index.HeadersHold()) return std::nullopt;
+    if (!index.ReadChunks(end) || !TablesHold(index.tables_, index.sampleWords)) return std::nullopt;
     return index;
 }
 
@@ -536,11 +572,11 @@ std::optional<SoundfontIndex> SoundfontIndex::Read(const std::string& path) {
 bool SoundfontIndex::ReadChunks(std::uint64_t end) {
     const int fd = file_.get();
     const std::map<std::string, std::pair<std::vector<char>*, std::size_t>> tables{
-        {"phdr", {&phdr_, PresetRecord::kSize}},     {"pbag", {&pbag_, ZoneRecord::kSize}},
-        {"pmod", {&pmod_, ModulatorRecord::kSize}},  {"pgen", {&pgen_, GeneratorRecord::kSize}},
-        {"inst", {&inst_, InstrumentRecord::kSize}}, {"ibag", {&ibag_, ZoneRecord::kSize}},
-        {"imod", {&imod_, ModulatorRecord::kSize}},  {"igen", {&igen_, GeneratorRecord::kSize}},
-        {"shdr", {&shdr_, SampleRecord::kSize}}};
+        {"phdr", {&tables_.phdr, PresetRecord::kSize}},     {"pbag", {&tables_.pbag, ZoneRecord::kSize}},
+        {"pmod", {&tables_.pmod, ModulatorRecord::kSize}},  {"pgen", {&tables_.pgen, GeneratorRecord::kSize}},
+        {"inst", {&tables_.inst, InstrumentRecord::kSize}}, {"ibag", {&tables_.ibag, ZoneRecord::kSize}},
+        {"imod", {&tables_.imod, ModulatorRecord::kSize}},  {"igen", {&tables_.igen, GeneratorRecord::kSize}},
+        {"shdr", {&tables_.shdr, SampleRecord::kSize}}};
     bool haveSamples = false;
     std::vector<char> head(12);
     for (std::uint64_t at = 12; at + 8 <= end;) {
@@ -586,45 +622,6 @@ bool SoundfontIndex::ReadChunks(std::uint64_t end) {
     return true;
 }
 
-// The tables have whole records, their indices rise and stay inside what they index, every link
-// names an item that exists, and every sample lies inside the sample data.
-bool SoundfontIndex::HeadersHold() const {
-    const std::array<std::pair<const std::vector<char>*, std::size_t>, 9> shapes{{
-        {&phdr_, PresetRecord::kSize},
-        {&pbag_, ZoneRecord::kSize},
-        {&pmod_, ModulatorRecord::kSize},
-        {&pgen_, GeneratorRecord::kSize},
-        {&inst_, InstrumentRecord::kSize},
-        {&ibag_, ZoneRecord::kSize},
-        {&imod_, ModulatorRecord::kSize},
-        {&igen_, GeneratorRecord::kSize},
-        {&shdr_, SampleRecord::kSize},
-    }};
-    for (const auto& [table, record] : shapes) {
-        if (table->size() < record || table->size() % record != 0) return false;
-    }
-    auto last = [](const std::vector<char>& table, std::size_t record) { return Count(table, record) - 1; };
-    if (!RangesHold(phdr_, PresetRecord::kSize, PresetRecord::kFirstZone, last(pbag_, ZoneRecord::kSize)) ||
-        !RangesHold(pbag_, ZoneRecord::kSize, ZoneRecord::kFirstGenerator, last(pgen_, GeneratorRecord::kSize)) ||
-        !RangesHold(pbag_, ZoneRecord::kSize, ZoneRecord::kFirstModulator, last(pmod_, ModulatorRecord::kSize)) ||
-        !RangesHold(inst_, InstrumentRecord::kSize, InstrumentRecord::kFirstZone, last(ibag_, ZoneRecord::kSize)) ||
-        !RangesHold(ibag_, ZoneRecord::kSize, ZoneRecord::kFirstGenerator, last(igen_, GeneratorRecord::kSize)) ||
-        !RangesHold(ibag_, ZoneRecord::kSize, ZoneRecord::kFirstModulator, last(imod_, ModulatorRecord::kSize))) {
-        return false;
-    }
-    const Layer presets = PresetLayer(phdr_, pbag_, pgen_, pmod_);
-    const Layer instruments = InstrumentLayer(inst_, ibag_, igen_, imod_);
-    if (!LinksHold(presets, instruments.Headers()) || !LinksHold(instruments, last(shdr_, SampleRecord::kSize))) {
-        return false;
-    }
-    for (std::size_t s = 0; s < last(shdr_, SampleRecord::kSize); ++s) {
-        const std::uint32_t start = Le32(shdr_, s * SampleRecord::kSize + SampleRecord::kStart);
-        const std::uint32_t stop = Le32(shdr_, s * SampleRecord::kSize + SampleRecord::kEnd);
-        if (start > stop || stop > sampleWords) return false;
-    }
-    return true;
-}
-
 std::optional<FileDescriptor> SoundfontIndex::SecondDescriptor() const {
     FileDescriptor fd(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0));
     if (!fd.valid()) return std::nullopt;
@@ -640,27 +637,28 @@ std::optional<SoundfontSubset> SoundfontIndex::Whole() const {
 }
 
 std::optional<SoundfontSubset> SoundfontIndex::Subset(const TuneNotes& wanted) const {
-    const Layer presets = PresetLayer(phdr_, pbag_, pgen_, pmod_);
-    const Layer instruments = InstrumentLayer(inst_, ibag_, igen_, imod_);
+    const Layer presets = PresetLayer(tables_);
+    const Layer instruments = InstrumentLayer(tables_);
 
     // Presets and their notes; a soundfont naming one preset twice plays the first.
     NotesOf presetNotes;
     std::set<SoundfontPreset> found;
     for (std::size_t p = 0; p < presets.Headers(); ++p) {
         const std::size_t at = p * PresetRecord::kSize;
-        const SoundfontPreset id{Le16(phdr_, at + PresetRecord::kBank), Le16(phdr_, at + PresetRecord::kProgram)};
+        const SoundfontPreset id{Le16(tables_.phdr, at + PresetRecord::kBank),
+                                 Le16(tables_.phdr, at + PresetRecord::kProgram)};
         const auto notes = wanted.find(id);
         if (notes != wanted.end() && found.insert(id).second) presetNotes.emplace(p, notes->second);
     }
     const Reach presetReach = ZonesSounding(presets, presetNotes);
     const Reach instrumentReach = ZonesSounding(instruments, presetReach.below);
-    const std::set<std::size_t> keptSamples = SamplesKept(shdr_, instrumentReach.below);
+    const std::set<std::size_t> keptSamples = SamplesKept(tables_.shdr, instrumentReach.below);
 
     const LayerCopy presetCopy =
         CopyLayer(presets, presetNotes, presetReach.zones, Renumbered(Keys(presetReach.below)));
     const LayerCopy instrumentCopy =
         CopyLayer(instruments, presetReach.below, instrumentReach.zones, Renumbered(keptSamples));
-    const SampleCopy samples = CopySamples(shdr_, keptSamples, Renumbered(keptSamples), sampleWords);
+    const SampleCopy samples = CopySamples(tables_.shdr, keptSamples, Renumbered(keptSamples), sampleWords);
 
     const std::vector<char> pdta = List("pdta", {{"phdr", &presetCopy.headers},
                                                  {"pbag", &presetCopy.zones},

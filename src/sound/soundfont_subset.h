@@ -82,6 +82,11 @@ struct SoundfontFileIdentity {
     auto operator<=>(const SoundfontFileIdentity&) const = default;
 };
 
+// The header tables of a SoundFont 2 file's pdta list, each as its bytes.
+struct SoundfontTables {
+    std::vector<char> phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
+};
+
 // The table of contents of a SoundFont 2 file: its preset, instrument and sample headers,
 // and where its sample data lies. Reading it reads no sample data, and at most a few
 // megabytes of headers. The file stays open with it, so the cuts made from it read the same
@@ -112,7 +117,6 @@ public:
 private:
     SoundfontIndex() = default;
     bool ReadChunks(std::uint64_t end);
-    bool HeadersHold() const;
     std::optional<FileDescriptor> SecondDescriptor() const;
 
     FileDescriptor file_;
@@ -123,7 +127,7 @@ private:
     std::uint32_t sampleWords = 0;
     std::uint64_t extraBitsAt = 0;  // sm24: one byte a data point, when present
     bool hasExtraBits = false;
-    std::vector<char> phdr_, pbag_, pmod_, pgen_, inst_, ibag_, imod_, igen_, shdr_;
+    SoundfontTables tables_;
 };
 
 }  // namespace kodarashi

@@ -12,10 +12,10 @@ std::string SynthSettingsJson(const SynthSettings& s) {
     std::snprintf(text, sizeof text,
                   "{\"sampleRate\":%.17g,\"gain\":%.17g,\"polyphony\":%d,\"reverbActive\":%s,"
                   "\"reverbRoomSize\":%.17g,\"reverbDamp\":%.17g,\"reverbLevel\":%.17g,\"chorusActive\":%s,"
-                  "\"interpolation\":%d,\"stopFadeMs\":%d,\"playWhileSoundingGoesOn\":%s}",
+                  "\"interpolation\":%d,\"stopFadeMs\":%d,\"playWhileSoundingGoesOn\":%s,\"oneTuneAtATime\":%s}",
                   s.sampleRate, s.gain, s.polyphony, flag(s.reverbActive), s.reverbRoomSize, s.reverbDamp,
                   s.reverbLevel, flag(s.chorusActive), static_cast<int>(s.interpolation), s.stopFadeMs,
-                  flag(s.playWhileSoundingGoesOn));
+                  flag(s.playWhileSoundingGoesOn), flag(s.oneTuneAtATime));
     return text;
 }
 

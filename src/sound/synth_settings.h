@@ -26,6 +26,9 @@ struct SynthSettings {
     int stopFadeMs;
     // "play" of a tune still sounding: true lets it go on, false starts it again from the top.
     bool playWhileSoundingGoesOn;
+    // "play" of a tune while another sounds: true fades that one out over the stop's fade, as a
+    // stop of it would, so one tune sounds at a time; false lets both sound.
+    bool oneTuneAtATime;
 };
 
 inline constexpr SynthSettings kSynthSettings{
@@ -40,6 +43,7 @@ inline constexpr SynthSettings kSynthSettings{
     .interpolation = Interpolation::kLinear,
     .stopFadeMs = 40,
     .playWhileSoundingGoesOn = true,
+    .oneTuneAtATime = true,
 };
 
 // The settings as one JSON object, with the members' names above: what the page applies.

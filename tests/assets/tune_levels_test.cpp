@@ -214,8 +214,8 @@ TEST_F(TuneLevels, FourTunesAlikeInLoudnessAndNoneClips) {
     }
 }
 
-// A game lost and the next one won within the lament's length: the fanfare sounds over the
-// lament's end (each on its own synthesizer, summed by the mixer) and must not clip either.
+// A game lost and the next one won within the lament's length: the fanfare starts over the
+// lament's fade (each on its own synthesizer, summed by the mixer) and must not clip either.
 TEST_F(TuneLevels, VictoryOverTheLamentStaysUnderClipping) {
     Bytes defeat = ReadFile(Tune("haruumi1.mid")), victory = ReadFile(Tune("lnbintro.mid"));
     const double defeatSeconds = Walk(defeat), victorySeconds = Walk(victory) + 3.0;

@@ -408,31 +408,81 @@ TEST_F(FluidMciTest, HeldBackUntilBeginThenPlaysWhatWasSentBefore) {
     EXPECT_EQ(never.SendString(Command("play", "kungfu.mid")), kMciOk);
 }
 
-TEST_F(FluidMciTest, StoppingOneOfTwoTunesLeavesTheOtherUntouched) {
-    dir_.Write("defeat.mid", PianoTune(4.0, 40));
-    dir_.Write("victory.mid", PianoTune(4.0, 72));
+// A victory won within the lament's length (lose, Enter, win): the victory's stop names the world
+// theme, so the lament once sounded on under the fanfare for 12 s, in another key. A play fades
+// whatever else sounds, as its stop would, and only the new tune sounds on.
+TEST_F(FluidMciTest, APlayWhileAnotherTuneSoundsFadesThatOneOutWithoutAClickAndOnlyTheNewOneSoundsOn) {
+    dir_.Write("haruumi1.mid", PianoTune(4.0, 40));
+    dir_.Write("lnbintro.mid", PianoTune(4.0, 72));
+    const auto playing = [&](const char* name) {
+        auto mci = std::make_unique<FluidMci>(Offline());
+        EXPECT_EQ(mci->SendString(Command("play", name)), kMciOk);
+        mci->WaitIdle();
+        return mci;
+    };
+    // The lament going on, and the fanfare alone, for comparison.
+    const std::unique_ptr<FluidMci> lament = playing("haruumi1.mid");
+    Render(*lament, 1.0);
+    const Audio goingOn = Render(*lament, 0.1);
+    const std::unique_ptr<FluidMci> alone = playing("lnbintro.mid");
+    const Audio aloneStart = Render(*alone, 0.1);
+    const Audio aloneRest = Render(*alone, 0.9);
 
-    // What the victory tune alone sounds like, for comparison.
+    const std::unique_ptr<FluidMci> mci = playing("haruumi1.mid");
+    Render(*mci, 1.0);
+    ASSERT_EQ(mci->SendString(Command("Stop", "uyworld.mid")), kMciOk);  // not sounding
+    ASSERT_EQ(mci->SendString(Command("play", "lnbintro.mid")), kMciOk);
+    mci->WaitIdle();
+    const Audio start = Render(*mci, 0.1);
+    EXPECT_LT(MaxDifference(Render(*mci, 0.9), aloneRest), 1e-6) << "the lament sounds on under the fanfare";
+
+    // What the lament adds over the fanfare's start: its fade, as a stop's.
+    const auto ms = [](double at) { return static_cast<std::size_t>(at * kRate / 1000); };
+    const auto peak = [](const std::vector<float>& samples, std::size_t from, std::size_t to) {
+        float most = 0;
+        for (std::size_t i = from; i < to; ++i) most = std::max(most, std::fabs(samples[i]));
+        return most;
+    };
+    const auto steepest = [](const std::vector<float>& samples, std::size_t to) {
+        float most = 0;
+        for (std::size_t i = 1; i < to; ++i) most = std::max(most, std::fabs(samples[i] - samples[i - 1]));
+        return most;
+    };
+    for (std::vector<float> Audio::*channel : {&Audio::left, &Audio::right}) {
+        const std::vector<float>& on = goingOn.*channel;
+        std::vector<float> fade((start.*channel).size());
+        for (std::size_t i = 0; i < fade.size(); ++i) fade[i] = (start.*channel)[i] - (aloneStart.*channel)[i];
+        ASSERT_GT(peak(on, 0, ms(60)), 10 * kAudible) << "the lament is not sounding at the play";
+        EXPECT_NEAR(fade[0], on[0], 0.05 * std::fabs(on[0]) + 1e-6);
+        EXPECT_LE(steepest(fade, ms(100)), steepest(on, ms(100)) * 1.01f);
+        EXPECT_GT(peak(fade, ms(25), ms(30)), 0.0f);
+        EXPECT_LT(peak(fade, ms(25), ms(30)), peak(on, ms(25), ms(30)));
+        EXPECT_EQ(peak(fade, ms(41), fade.size()), 0.0f);
+    }
+
+    // A stop of the faded tune leaves the one sounding untouched.
+    ASSERT_EQ(mci->SendString(Command("stop", "haruumi1.mid")), kMciOk);
+    mci->WaitIdle();
+    const Audio later = Render(*mci, 1.0);
+    EXPECT_GT(later.Rms(), kAudible);
+    EXPECT_LT(MaxDifference(later, Render(*alone, 1.0)), 1e-6) << "stopping the faded tune disturbed the other";
+}
+
+TEST_F(FluidMciTest, AfterPlaysInARowOnlyTheLastTuneSounds) {
+    for (const char* name : {"a.mid", "b.mid", "c.mid"}) dir_.Write(name, PianoTune(3.0, name[0] == 'c' ? 72 : 48));
     FluidMci alone(Offline());
-    ASSERT_EQ(alone.SendString(Command("play", "victory.mid")), kMciOk);
+    ASSERT_EQ(alone.SendString(Command("play", "c.mid")), kMciOk);
     alone.WaitIdle();
-    const Audio aloneFirst = Render(alone, 1.0);
     Render(alone, 0.1);
-    const Audio aloneSecond = Render(alone, 0.9);
+    const Audio last = Render(alone, 1.0);
 
     FluidMci mci(Offline());
-    ASSERT_EQ(mci.SendString(Command("play", "defeat.mid")), kMciOk);
-    ASSERT_EQ(mci.SendString(Command("play", "victory.mid")), kMciOk);
+    for (const char* name : {"a.mid", "b.mid", "c.mid"}) ASSERT_EQ(mci.SendString(Command("play", name)), kMciOk);
     mci.WaitIdle();
-    const Audio both = Render(mci, 1.0);
-    EXPECT_GT(MaxDifference(both, aloneFirst), 10 * kAudible) << "the defeat tune was not heard";
-
-    ASSERT_EQ(mci.SendString(Command("stop", "defeat.mid")), kMciOk);
-    mci.WaitIdle();
-    Render(mci, 0.1);  // the defeat tune's fade
-    const Audio after = Render(mci, 0.9);
-    EXPECT_GT(after.Rms(), kAudible);
-    EXPECT_LT(MaxDifference(after, aloneSecond), 1e-6) << "stopping one tune disturbed the other";
+    Render(mci, 0.1);  // the others' fades
+    const Audio heard = Render(mci, 1.0);
+    EXPECT_GT(heard.Rms(), kAudible);
+    EXPECT_LT(MaxDifference(heard, last), 1e-6) << "more than the last tune sounds";
 }
 
 TEST_F(FluidMciTest, PlayWhileSoundingGoesOnAndPlayAfterTheEndStartsAfresh) {

@@ -65,5 +65,36 @@ TEST(MediaRouterTest, ASilentPlayerAnswersAsNoSoundOutput) {
     EXPECT_EQ(router.SendString("stop"), kMciUnknownCommand);
 }
 
+// The one null of --no-sound, the benchmarks, the tools and the tests: it once answered 4 to every
+// text while the game's --no-sound answered 1, 0 or 4, so the benchmarks measured another null.
+TEST(MediaRouterTest, TheSilentMciAnswersAsTheGameWithoutSoundDoes) {
+    ScratchDir dir;
+    dir.Write("t.mid", PianoTune(1.0));
+    dir.Write("broken.mid", {'M', 'T', 'h', 'd'});
+    const std::string at = dir.path().string() + "\\";
+    struct Case {
+        std::string text;
+        std::uint32_t code;
+    };
+    const std::vector<Case> cases{
+        {"play " + at + "t.mid", kMciNoSoundOutput},
+        {"play " + at + "broken.mid", kMciNoSoundOutput},
+        {"play " + at + "absent.mid", kMciNoSoundOutput},
+        {"PLAY kungfu.mid", kMciNoSoundOutput},
+        {"stop " + at + "t.mid", kMciOk},
+        {"Stop kungfu.mid", kMciOk},
+        {"stop", kMciUnknownCommand},
+        {"", kMciUnknownCommand},
+        {"pause kungfu.mid", kMciUnknownCommand},
+    };
+    SilentMci mci;
+    SilentPlayer silence;
+    MediaRouter noSound(silence, dir.path().string());
+    for (const Case& c : cases) {
+        EXPECT_EQ(mci.SendString(c.text), c.code) << c.text;
+        EXPECT_EQ(noSound.SendString(c.text), c.code) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace kodarashi

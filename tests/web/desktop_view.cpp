@@ -13,8 +13,8 @@
 
 #include "desktop/frm_main.h"
 #include "game/game.h"
-#include "game/mci.h"
 #include "play/view.h"
+#include "sound/media_router.h"
 #include "world/random.h"
 
 int main(int argc, char** argv) {

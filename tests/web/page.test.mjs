@@ -524,6 +524,45 @@ describe("sound", () => {
         assert.ok((await page.evaluate(() => globalThis.kodarashiLevel())) < 1e-4);
     });
 
+    // The game lost and then won within the lament's length: the victory's stop names the world
+    // theme, so the lament once sounded on under the fanfare, in another key. The play fades it.
+    test("one tune at a time: a victory during the lament fades the lament over the stop's fade", async (t) => {
+        const page = await open(t, {
+            beforeLoad: async (p) => {
+                await tapAudio(p);
+                await p.clock.install();
+            },
+        });
+        await startGame(page);
+        await heard(page);
+        // With the scroll, one step from the village; the countdown then runs out there.
+        await walkTo(page, ...scrollCell((await state(page)).map));
+        const now = await state(page);
+        const keys = walk(now.map, [now.playerY + 1, now.playerX + 1], [5, 7]);
+        for (const k of keys.slice(0, -1)) await page.keyboard.press(k);
+        await page.clock.runFor(101_000);
+        const lost = await state(page);
+        assert.deepEqual(lost.mciLog.slice(-2), [["Stop /kodarashi\\uyworld.mid", "0"], ["play /kodarashi\\haruumi1.mid", "0"]]);
+        await page.waitForTimeout(300);
+        await heard(page);
+        assert.deepEqual((await state(page)).sounding, ["/kodarashi/haruumi1.mid"]);
+
+        await page.evaluate(() => {
+            globalThis.kodarashiRamps = [];
+        });
+        await page.keyboard.press(keys.at(-1));
+        const won = await state(page);
+        assert.deepEqual(won.mciLog.slice(-2), [["Stop /kodarashi\\uyworld.mid", "0"], ["play /kodarashi\\lnbintro.mid", "0"]]);
+        assert.deepEqual(won.sounding, ["/kodarashi/lnbintro.mid"], "one tune sounds after the play");
+        // The lament faded out as a stop fades, over the desktop's fade, not cut at a sample.
+        const desktop = JSON.parse(readFileSync(path.join(nativeBuild, "web/synth_settings.json"), "utf8"));
+        const ramps = await page.evaluate(() => globalThis.kodarashiRamps);
+        assert.equal(ramps.length, 1);
+        assert.equal(ramps[0].value, 0);
+        assert.ok(Math.abs(ramps[0].seconds - desktop.stopFadeMs / 1000) < 0.005, `a ramp of ${ramps[0].seconds} s`);
+        await heard(page);
+    });
+
     test("no soundfont: every play answers 4 and the game runs silent", async (t) => {
         const url = await siteWithout({ soundfont: true });
         const page = await open(t, { url, beforeLoad: tapAudio });

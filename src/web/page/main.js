@@ -381,6 +381,7 @@ globalThis.kodarashi = {
             mciLog: m.UTF8ToString(m._kd_mci_log()).split('\n').filter((line) => line).map((line) => line.split('\t')),
             log: m.UTF8ToString(m._kd_log_text()),
             sound: sound.state,
+            sounding: sound.sounding,
             synth: sound.applied,
         };
     },

@@ -2,8 +2,9 @@
 //
 // The game's WebMci has parsed and checked each command already; this keeps what the desktop's
 // FluidMci keeps: one synthesizer per sounding tune, a tune played once through, "stop" silences
-// it. The synthesizer's settings, and what "play" of a tune still sounding does, come from the
-// game's module (useSettings), the same values the desktop's FluidSynth takes. A browser makes
+// it, one tune at a time (a play fades whatever else sounds). The synthesizer's settings, what
+// "play" of a tune still sounding does and whether a play fades the others, come from the game's
+// module (useSettings), the same values the desktop's FluidSynth takes. A browser makes
 // sound only after a gesture, so commands wait until the page's first key or tap, and are then
 // played in order. Outside a secure context (plain http on a home network) there is no
 // AudioWorklet: FluidSynth then runs on the main thread behind a script processor node.
@@ -104,6 +105,11 @@ export class Sound {
 
     get available() {
         return this.state !== "none";
+    }
+
+    // The tunes sounding or about to, not fading: their identities, for the page's readers.
+    get sounding() {
+        return [...this.tunes.keys()];
     }
 
     // The browser holds the audio back (a resume that never settled, or was refused): shown as
@@ -314,11 +320,15 @@ export class Sound {
     }
 
     start(key, bytes) {
-        const sounding = this.tunes.get(key);
-        if (sounding && !sounding.stopped) {
+        const same = this.tunes.get(key);
+        if (same && !same.stopped) {
             if (this.settings.playWhileSoundingGoesOn) return;
             this.silence([key]);
         }
+        // One tune at a time: every other one fades out as its stop would. The game stops only the
+        // tune it names, and one it did not think of as sounding (the lament, when the game is won
+        // within its length) would sound on under this one.
+        if (this.settings.oneTuneAtATime) this.silence(this.sounding);
         const { synth, node } = this.newSynth();
         const gain = this.context.createGain();
         const tune = { synth, node, gain, stopped: false };
