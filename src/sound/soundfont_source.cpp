@@ -57,10 +57,15 @@ struct CutFile {
 }  // namespace
 
 std::string SoundfontCutName(const SoundfontFileIdentity& file, const std::optional<TuneNotes>& notes) {
-    static std::mutex mutex;
-    static std::map<std::pair<SoundfontFileIdentity, std::optional<TuneNotes>>, std::size_t> cuts;
-    std::lock_guard lock(mutex);
-    const auto cut = cuts.try_emplace({file, notes}, cuts.size()).first;
+    // Never destroyed: a worker left loading when the program exits still names its cut after the
+    // static objects have gone.
+    struct Cuts {
+        std::mutex mutex;
+        std::map<std::pair<SoundfontFileIdentity, std::optional<TuneNotes>>, std::size_t> numbers;
+    };
+    static auto* const cuts = new Cuts;
+    std::lock_guard lock(cuts->mutex);
+    const auto cut = cuts->numbers.try_emplace({file, notes}, cuts->numbers.size()).first;
     return std::string(kCutPrefix) + std::to_string(cut->second);
 }
 
