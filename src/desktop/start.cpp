@@ -143,13 +143,18 @@ int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<vo
     ClockRandom random;
     Game game(mci, random, programDir);
     TitleAndGame windows(game, [] { QCoreApplication::quit(); });
-    Controllers controllers([&windows](KeyInput key) { windows.ControllerKey(key); });
+    std::unique_ptr<Controllers> controllers;
     FrmSplash& frmSplash = windows.title();
     frmSplash.Form_Load();
     if (beforeShow) beforeShow(frmSplash);
     // The media layer's loading (its library, the sound device, the soundfont) would compete
     // with the window's own start for the dynamic loader and the disk.
-    new BeginAfterFirstPaint(frmSplash, begin);
+    // The controllers' library starts after the first paint too: its start (the device watch,
+    // the controller database) would hold the title window back by some ten milliseconds.
+    new BeginAfterFirstPaint(frmSplash, [&] {
+        if (begin) begin();
+        controllers = std::make_unique<Controllers>([&windows](KeyInput key) { windows.ControllerKey(key); });
+    });
     frmSplash.show();
     const int status = QApplication::exec();
     windows.ReleaseGame();
