@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -104,14 +106,27 @@ void FitAddressLimit() {
     ::pthread_attr_destroy(&attributes);
 }
 
+namespace {
+
+// The window icon from the drawings up to `largest` pixels wide (an XPM's first line begins with
+// its width). Each drawing is parsed from its text: the large ones cost the title window's first
+// paint some milliseconds, so they join the icon after it.
+void SetWindowIcon(int largest) {
+    QIcon icon;
+    for (const char* const* drawing : kIconDrawings) {
+        if (std::atoi(drawing[0]) <= largest) icon.addPixmap(QPixmap(drawing));
+    }
+    QApplication::setWindowIcon(icon);
+}
+
+}  // namespace
+
 void SetDefaultMessageRules() { QLoggingCategory::setFilterRules(QStringLiteral("*=false")); }
 
 void ConfigureApplication() {
     QApplication::setApplicationName(QStringLiteral("Kodarashi"));
     QApplication::setDesktopFileName(QStringLiteral("org.kodarashi.Kodarashi"));
-    QIcon icon;
-    for (const char* const* drawing : kIconDrawings) icon.addPixmap(QPixmap(drawing));
-    QApplication::setWindowIcon(icon);
+    SetWindowIcon(32);
     // The title window's close box ends the run, but its own unloading on the click must not.
     QApplication::setQuitOnLastWindowClosed(false);
     RegisterFontSubstitutions();
@@ -153,6 +168,7 @@ int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<vo
     // the controller database) would hold the title window back by some ten milliseconds.
     new BeginAfterFirstPaint(frmSplash, [&] {
         if (begin) begin();
+        SetWindowIcon(std::numeric_limits<int>::max());
         controllers = std::make_unique<Controllers>([&windows](KeyInput key) { windows.ControllerKey(key); });
     });
     frmSplash.show();
