@@ -78,6 +78,12 @@ std::string LayoutJs() {
         << ", right: " << static_cast<int>(ControllerButton::Right)
         << ", south: " << static_cast<int>(ControllerButton::South)
         << ", start: " << static_cast<int>(ControllerButton::Start) << " },\n"
+        << "  gameFaces: [\n";
+    for (const wl::PageFace& face : wl::kGamePaneFaces) {
+        out << "    { family: " << Quoted(face.face.page) << ", weight: \"" << (face.bold ? 700 : 400)
+            << "\", file: " << Quoted(face.file) << " },\n";
+    }
+    out << "  ],\n"
         << "  repeat: { delay: " << kRepeatDelayMs << ", interval: " << kRepeatIntervalMs << " },\n"
         << "});\n";
     return out.str();

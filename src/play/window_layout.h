@@ -56,6 +56,19 @@ inline constexpr Face kComic = {"Comic Sans MS", "Kodarashi Comic"};
 inline constexpr Face kSans = {"MS Sans Serif", "Kodarashi Sans"};
 inline constexpr Face kSansNarrow = {"Liberation Sans Narrow", "Kodarashi Sans Narrow"};
 
+// The page's own cuts of the faces its game pane loads, and the site's files that hold them (the
+// title pane's face, the regular comic, travels inside the page itself).
+struct PageFace {
+    Face face;
+    bool bold;
+    std::string_view file;
+};
+inline constexpr std::array<PageFace, 3> kGamePaneFaces = {{
+    {kComic, true, "fonts/ComicNeue-Bold.otf"},
+    {kSans, true, "fonts/LiberationSans-Bold.ttf"},
+    {kSansNarrow, false, "fonts/LiberationSansNarrow-Regular.ttf"},
+}};
+
 // How a control with text looks: its face at a size in points (a game pixel is 3/4 of a point,
 // as at 96 dots an inch), its colours as 0xRRGGBB, its caption where it is fixed (the rules set
 // the others', FrmMainControls) and whether a line of its text colour boxes it in.

@@ -237,12 +237,7 @@ m._kd_title_load();
 
 // The game pane's faces load after its pictures. Each joins the page's fonts only once it has
 // loaded whole, so the game pane's text is never blank: until then it shows in the stand-in face.
-const kGameFonts = [
-    ["Kodarashi Comic", "fonts/ComicNeue-Bold.otf", "700"],
-    ["Kodarashi Sans", "fonts/LiberationSans-Bold.ttf", "700"],
-    ["Kodarashi Sans Narrow", "fonts/LiberationSansNarrow-Regular.ttf", "400"],
-];
-const gameFontsLoaded = picturesLoaded.then(() => Promise.allSettled(kGameFonts.map(async ([family, file, weight]) => {
+const gameFontsLoaded = picturesLoaded.then(() => Promise.allSettled(windowLayout.gameFaces.map(async ({ family, file, weight }) => {
     const bytes = await boot.bytes(file);
     if (!bytes) return;
     const face = new FontFace(family, bytes, { weight });
