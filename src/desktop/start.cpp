@@ -168,8 +168,11 @@ int RunFromTitle(Mci& mci, const std::string& programDir, const std::function<vo
     // the controller database) would hold the title window back by some ten milliseconds.
     new BeginAfterFirstPaint(frmSplash, [&] {
         if (begin) begin();
-        SetWindowIcon(std::numeric_limits<int>::max());
-        controllers = std::make_unique<Controllers>([&windows](KeyInput key) { windows.ControllerKey(key); });
+        // A turn later still: whatever else waits on the first paint comes first.
+        QTimer::singleShot(0, &frmSplash, [&] {
+            SetWindowIcon(std::numeric_limits<int>::max());
+            controllers = std::make_unique<Controllers>([&windows](KeyInput key) { windows.ControllerKey(key); });
+        });
     });
     frmSplash.show();
     const int status = QApplication::exec();
