@@ -194,6 +194,27 @@ TEST(Pictures, TheBushIsOneBroadMassStandingOnTheBottomEdge) {
     EXPECT_EQ(reached, 32 * 32 - CountOf(bush, kGrass) - CountOf(bush, shade)) << "the bush is more than one mass";
 }
 
+// The village's houses were no taller than the player and its bush a 6-pixel ball: the roofs are
+// steep, each at least twelve rows of red down some column, and the bush at least 10 by 10.
+TEST(Pictures, TheVillageHasTallRoofsAndAFullBush) {
+    const QImage village = Image(Picture::IMgVillage);
+    const std::set<QRgb> roof = {qRgb(0xFF, 0x8C, 0x1E), qRgb(0xD2, 0x28, 0x28), qRgb(0x8C, 0x14, 0x14)};
+    const std::set<QRgb> leaves = {qRgb(0x46, 0xB4, 0x5A), qRgb(0x1E, 0x7A, 0x32), qRgb(0, 0x4A, 0x14)};
+    int tallest = 0;
+    QRect bush;
+    for (int x = 0; x < 32; ++x) {
+        int run = 0;
+        for (int y = 0; y < 32; ++y) {
+            run = roof.count(village.pixel(x, y)) ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+            if (leaves.count(village.pixel(x, y))) bush |= QRect(x, y, 1, 1);
+        }
+    }
+    EXPECT_GE(tallest, 12) << "the roofs are low";
+    EXPECT_GE(bush.width(), 10);
+    EXPECT_GE(bush.height(), 10);
+}
+
 // The skull was bone grey with seven white pixels; the tile is a large white skull, so its bone is
 // white with grey only for the shade.
 TEST(Pictures, TheSkullIsWhite) {
