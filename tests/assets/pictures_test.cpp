@@ -378,6 +378,40 @@ TEST(Pictures, TheGameWindowsCornerShowsTheWholeSunWithNoWhiteInside) {
     EXPECT_EQ(enclosed, 0);
 }
 
+// With only deep water and one light blue, the foam dashes off the coast read as stray marks. The
+// water at a shore has three tones, and the light surf along the sand lies on the middle one, the
+// shallows, never straight on the deep.
+TEST(Pictures, TheShoresWaterHasThreeTonesWithShallowsUnderTheSurf) {
+    const QRgb sand = qRgb(0xE6, 0xC8, 0x7A), light = qRgb(0x5A, 0x78, 0xF0);
+    for (const Picture p :
+         {Picture::ImgBB, Picture::ImgBl, Picture::imgBr, Picture::ImgIlb, Picture::ImgIlt, Picture::ImgIrb,
+          Picture::ImgIrt, Picture::ImgL, Picture::ImgR, Picture::ImgTl, Picture::ImgTr, Picture::ImgTT}) {
+        SCOPED_TRACE(PictureName(p));
+        const QImage image = Image(p);
+        std::set<QRgb> blues;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (qBlue(image.pixel(x, y)) > std::max(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y))))
+                    blues.insert(image.pixel(x, y));
+        EXPECT_EQ(blues.size(), 3u);
+        const QRect square(0, 0, 32, 32);
+        const QPoint around[] = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)};
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const QPoint at(x, y);
+                if (image.pixel(at) != light) continue;
+                bool onSand = false, onDeep = false;
+                for (const QPoint d : around) {
+                    if (!square.contains(at + d)) continue;
+                    onSand |= image.pixel(at + d) == sand;
+                    onDeep |= image.pixel(at + d) == kSea;
+                }
+                EXPECT_FALSE(onSand && onDeep) << "surf on the deep at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 // Where two coast, sea or grass cells are neighbours on the map, the pixels on either side of
 // the shared edge must be the same, so the coastline runs on without a break.
 TEST(Pictures, TheCoastMeetsItselfWithoutASeamAcrossEveryNeighbouringPairOnTheMap) {
