@@ -378,6 +378,74 @@ TEST(Pictures, TheGameWindowsCornerShowsTheWholeSunWithNoWhiteInside) {
     EXPECT_EQ(enclosed, 0);
 }
 
+// The name's lettering: the rows from its first inked one down to the first plain white row under it.
+int LetteringBottom(const QImage& title) {
+    bool inked = false;
+    for (int y = 0; y < title.height(); ++y) {
+        bool white = true;
+        for (int x = 0; x < title.width() && white; ++x) white = title.pixel(x, y) == qRgb(255, 255, 255);
+        if (!white) inked = true;
+        if (white && inked) return y;
+    }
+    return title.height();
+}
+
+// The lettering's curves were cut with doubled corner pixels, an L of outline at each step of a
+// diagonal, and the counters of o, d and a were slits. Each step of the outline is one pixel at
+// its corner, and each counter opens at least 10 pixels across.
+TEST(Pictures, TheTitlesLetteringHasSingleCornerPixelsAndOpenCounters) {
+    if (Bytes("title").isEmpty()) GTEST_SKIP() << "no title picture yet";
+    const QImage title = TitleImage();
+    const int bottom = LetteringBottom(title);
+    ASSERT_LT(bottom, title.height());
+    const QRgb white = qRgb(255, 255, 255), line = qRgb(0x14, 0x14, 0x14);
+    const QRect lettering(0, 0, title.width(), bottom);
+    const auto is = [&](QPoint p, QRgb colour) { return lettering.contains(p) && title.pixel(p) == colour; };
+    int doubled = 0;
+    for (int y = 0; y < bottom; ++y) {
+        for (int x = 0; x < title.width(); ++x) {
+            const QPoint p(x, y);
+            if (!is(p, line)) continue;
+            for (const int dx : {-1, 1})
+                for (const int dy : {-1, 1})
+                    doubled += is(p + QPoint(dx, 0), line) && is(p + QPoint(0, dy), line) &&
+                               is(p - QPoint(dx, 0), white) && is(p - QPoint(0, dy), white);
+        }
+    }
+    EXPECT_EQ(doubled, 0) << "outline pixels doubling a corner";
+    std::vector<char> seen(static_cast<std::size_t>(title.width() * bottom), 0);
+    int counters = 0;
+    for (int y = 0; y < bottom; ++y) {
+        for (int x = 0; x < title.width(); ++x) {
+            if (seen[static_cast<std::size_t>(y * title.width() + x)] || !is(QPoint(x, y), white)) continue;
+            std::map<int, int> widthAt;
+            bool open = false;
+            int size = 0;
+            std::vector<QPoint> stack{QPoint(x, y)};
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                if (!lettering.contains(p)) {
+                    open = true;
+                    continue;
+                }
+                char& mark = seen[static_cast<std::size_t>(p.y() * title.width() + p.x())];
+                if (mark || title.pixel(p) != white) continue;
+                mark = 1;
+                ++size, ++widthAt[p.y()];
+                if (p.y() == 0 || p.y() == bottom - 1) open = true;
+                stack.insert(stack.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
+            }
+            if (open || size < 20) continue;
+            ++counters;
+            int widest = 0;
+            for (const auto& [row, width] : widthAt) widest = std::max(widest, width);
+            EXPECT_GE(widest, 10) << "a counter at " << x << ", " << y << " is a slit";
+        }
+    }
+    EXPECT_GE(counters, 4) << "the o, the d and the two a";
+}
+
 // With only deep water and one light blue, the foam dashes off the coast read as stray marks. The
 // water at a shore has three tones, and the light surf along the sand lies on the middle one, the
 // shallows, never straight on the deep.
