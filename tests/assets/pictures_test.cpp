@@ -194,6 +194,27 @@ TEST(Pictures, TheBushIsOneBroadMassStandingOnTheBottomEdge) {
     EXPECT_EQ(reached, 32 * 32 - CountOf(bush, kGrass) - CountOf(bush, shade)) << "the bush is more than one mass";
 }
 
+// The village's houses were no taller than the player and its bush a 6-pixel ball: the roofs are
+// steep, each at least twelve rows of red down some column, and the bush at least 10 by 10.
+TEST(Pictures, TheVillageHasTallRoofsAndAFullBush) {
+    const QImage village = Image(Picture::IMgVillage);
+    const std::set<QRgb> roof = {qRgb(0xFF, 0x8C, 0x1E), qRgb(0xD2, 0x28, 0x28), qRgb(0x8C, 0x14, 0x14)};
+    const std::set<QRgb> leaves = {qRgb(0x46, 0xB4, 0x5A), qRgb(0x1E, 0x7A, 0x32), qRgb(0, 0x4A, 0x14)};
+    int tallest = 0;
+    QRect bush;
+    for (int x = 0; x < 32; ++x) {
+        int run = 0;
+        for (int y = 0; y < 32; ++y) {
+            run = roof.count(village.pixel(x, y)) ? run + 1 : 0;
+            tallest = std::max(tallest, run);
+            if (leaves.count(village.pixel(x, y))) bush |= QRect(x, y, 1, 1);
+        }
+    }
+    EXPECT_GE(tallest, 12) << "the roofs are low";
+    EXPECT_GE(bush.width(), 10);
+    EXPECT_GE(bush.height(), 10);
+}
+
 // The skull was bone grey with seven white pixels; the tile is a large white skull, so its bone is
 // white with grey only for the shade.
 TEST(Pictures, TheSkullIsWhite) {
@@ -355,6 +376,108 @@ TEST(Pictures, TheGameWindowsCornerShowsTheWholeSunWithNoWhiteInside) {
         for (int x = gate.left(); x <= gate.right(); ++x)
             enclosed += title.pixel(x, y) == qRgb(255, 255, 255) && !ground[static_cast<std::size_t>(y * 300 + x)];
     EXPECT_EQ(enclosed, 0);
+}
+
+// The name's lettering: the rows from its first inked one down to the first plain white row under it.
+int LetteringBottom(const QImage& title) {
+    bool inked = false;
+    for (int y = 0; y < title.height(); ++y) {
+        bool white = true;
+        for (int x = 0; x < title.width() && white; ++x) white = title.pixel(x, y) == qRgb(255, 255, 255);
+        if (!white) inked = true;
+        if (white && inked) return y;
+    }
+    return title.height();
+}
+
+// The lettering's curves were cut with doubled corner pixels, an L of outline at each step of a
+// diagonal, and the counters of o, d and a were slits. Each step of the outline is one pixel at
+// its corner, and each counter opens at least 10 pixels across.
+TEST(Pictures, TheTitlesLetteringHasSingleCornerPixelsAndOpenCounters) {
+    if (Bytes("title").isEmpty()) GTEST_SKIP() << "no title picture yet";
+    const QImage title = TitleImage();
+    const int bottom = LetteringBottom(title);
+    ASSERT_LT(bottom, title.height());
+    const QRgb white = qRgb(255, 255, 255), line = qRgb(0x14, 0x14, 0x14);
+    const QRect lettering(0, 0, title.width(), bottom);
+    const auto is = [&](QPoint p, QRgb colour) { return lettering.contains(p) && title.pixel(p) == colour; };
+    int doubled = 0;
+    for (int y = 0; y < bottom; ++y) {
+        for (int x = 0; x < title.width(); ++x) {
+            const QPoint p(x, y);
+            if (!is(p, line)) continue;
+            for (const int dx : {-1, 1})
+                for (const int dy : {-1, 1})
+                    doubled += is(p + QPoint(dx, 0), line) && is(p + QPoint(0, dy), line) &&
+                               is(p - QPoint(dx, 0), white) && is(p - QPoint(0, dy), white);
+        }
+    }
+    EXPECT_EQ(doubled, 0) << "outline pixels doubling a corner";
+    std::vector<char> seen(static_cast<std::size_t>(title.width() * bottom), 0);
+    int counters = 0;
+    for (int y = 0; y < bottom; ++y) {
+        for (int x = 0; x < title.width(); ++x) {
+            if (seen[static_cast<std::size_t>(y * title.width() + x)] || !is(QPoint(x, y), white)) continue;
+            std::map<int, int> widthAt;
+            bool open = false;
+            int size = 0;
+            std::vector<QPoint> stack{QPoint(x, y)};
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                if (!lettering.contains(p)) {
+                    open = true;
+                    continue;
+                }
+                char& mark = seen[static_cast<std::size_t>(p.y() * title.width() + p.x())];
+                if (mark || title.pixel(p) != white) continue;
+                mark = 1;
+                ++size, ++widthAt[p.y()];
+                if (p.y() == 0 || p.y() == bottom - 1) open = true;
+                stack.insert(stack.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
+            }
+            if (open || size < 20) continue;
+            ++counters;
+            int widest = 0;
+            for (const auto& [row, width] : widthAt) widest = std::max(widest, width);
+            EXPECT_GE(widest, 10) << "a counter at " << x << ", " << y << " is a slit";
+        }
+    }
+    EXPECT_GE(counters, 4) << "the o, the d and the two a";
+}
+
+// With only deep water and one light blue, the foam dashes off the coast read as stray marks. The
+// water at a shore has three tones, and the light surf along the sand lies on the middle one, the
+// shallows, never straight on the deep.
+TEST(Pictures, TheShoresWaterHasThreeTonesWithShallowsUnderTheSurf) {
+    const QRgb sand = qRgb(0xE6, 0xC8, 0x7A), light = qRgb(0x5A, 0x78, 0xF0);
+    for (const Picture p :
+         {Picture::ImgBB, Picture::ImgBl, Picture::imgBr, Picture::ImgIlb, Picture::ImgIlt, Picture::ImgIrb,
+          Picture::ImgIrt, Picture::ImgL, Picture::ImgR, Picture::ImgTl, Picture::ImgTr, Picture::ImgTT}) {
+        SCOPED_TRACE(PictureName(p));
+        const QImage image = Image(p);
+        std::set<QRgb> blues;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (qBlue(image.pixel(x, y)) > std::max(qRed(image.pixel(x, y)), qGreen(image.pixel(x, y))))
+                    blues.insert(image.pixel(x, y));
+        EXPECT_EQ(blues.size(), 3u);
+        const QRect square(0, 0, 32, 32);
+        const QPoint around[] = {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)};
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const QPoint at(x, y);
+                if (image.pixel(at) != light) continue;
+                bool onSand = false, onDeep = false;
+                for (const QPoint d : around) {
+                    if (!square.contains(at + d)) continue;
+                    onSand |= image.pixel(at + d) == sand;
+                    onDeep |= image.pixel(at + d) == kSea;
+                }
+                EXPECT_FALSE(onSand && onDeep) << "surf on the deep at " << x << ", " << y;
+            }
+        }
+    }
 }
 
 // Where two coast, sea or grass cells are neighbours on the map, the pixels on either side of
