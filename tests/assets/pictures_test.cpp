@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "desktop/pictures.h"
@@ -342,6 +343,47 @@ TEST(Pictures, TheTitlesThreeGroupsStandOnOneGroundLineEvenlySpread) {
     }
     EXPECT_EQ(groups[1].bottom(), groups[0].bottom());
     EXPECT_EQ(groups[2].bottom(), groups[0].bottom());
+}
+
+// The hero's sleeves once ran into the torso as one white blob, ending in mitts of skin. Each
+// sleeve is parted from the torso by a dark seam, and below it a hand ends in separate fingertips.
+TEST(Pictures, TheTitleHerosSleevesArePartedAndEndInHandsWithFingers) {
+    if (Bytes("title").isEmpty()) GTEST_SKIP() << "no title picture yet";
+    const QImage title = TitleImage();
+    const std::vector<QRect> groups = TitleGroups(title);
+    ASSERT_EQ(groups.size(), 3u);
+    const QRect hero = groups[1];
+    const QRgb sash = qRgb(0xD2, 0x28, 0x28), seam = qRgb(0x4A, 0x4E, 0x56);
+    const auto skin = [&](int x, int y) {
+        const QRgb c = title.pixel(x, y);
+        return c == qRgb(0xF0, 0xB8, 0x88) || c == qRgb(0xC0, 0x7A, 0x4A);
+    };
+    int sashTop = hero.bottom(), sashLeft = hero.right(), sashRight = hero.left();
+    for (int y = hero.top() + hero.height() / 2; y <= hero.bottom(); ++y)
+        for (int x = hero.left(); x <= hero.right(); ++x)
+            if (title.pixel(x, y) == sash)
+                sashTop = std::min(sashTop, y), sashLeft = std::min(sashLeft, x), sashRight = std::max(sashRight, x);
+    ASSERT_LT(sashLeft, sashRight) << "no sash";
+    // Each half of the figure: its sleeve above the sash, its hand beside the sash and not as low
+    // as the feet, whose sandals share the skin's shade.
+    const int middle = hero.center().x();
+    for (const auto& [name, from, to, handFrom, handTo] :
+         {std::tuple{"left", hero.left(), middle, hero.left(), sashLeft + 2},
+          std::tuple{"right", middle, hero.right(), sashRight - 2, hero.right()}}) {
+        SCOPED_TRACE(name);
+        int seamPixels = 0;
+        for (int y = hero.top(); y < sashTop; ++y)
+            for (int x = from; x <= to; ++x) seamPixels += title.pixel(x, y) == seam;
+        EXPECT_GE(seamPixels, 8) << "no seam between sleeve and torso";
+        int lowest = -1;
+        for (int y = sashTop; y <= sashTop + 12; ++y)
+            for (int x = handFrom; x <= handTo; ++x)
+                if (skin(x, y)) lowest = y;
+        ASSERT_GE(lowest, 0) << "no hand";
+        int tips = 0;
+        for (int x = handFrom; x <= handTo; ++x) tips += skin(x, lowest) && !skin(x - 1, lowest);
+        EXPECT_GE(tips, 2) << "the hand ends in one mitt, not fingers";
+    }
 }
 
 // The game window shows the title picture's lower-left corner, from row 120 down. The gate and its
