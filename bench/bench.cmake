@@ -35,4 +35,5 @@ target_link_libraries(probe PRIVATE PkgConfig::XCB)
 # The controllers' reader idle, with and without a virtual controller (SDL linked here for it).
 pkg_check_modules(SDL2_BENCH REQUIRED IMPORTED_TARGET sdl2)
 add_executable(controller_idle ${PROJECT_SOURCE_DIR}/bench/controller_idle.cpp)
+target_include_directories(controller_idle PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(controller_idle PRIVATE kodarashi_desktop PkgConfig::SDL2_BENCH)

@@ -5,14 +5,15 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <SDL.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "desktop/controllers.h"
+#include "virtual_controller.h"
 
 namespace {
 
@@ -39,17 +40,8 @@ int main(int argc, char** argv) {
     window.activateWindow();
     int keys = 0;
     kodarashi::Controllers controllers([&keys](kodarashi::KeyInput) { ++keys; });
-    if (virtualPad) {
-        SDL_InitSubSystem(SDL_INIT_JOYSTICK);
-        SDL_VirtualJoystickDesc desc;
-        SDL_zero(desc);
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "virtual controller";
-        SDL_JoystickAttachVirtualEx(&desc);
-    }
+    std::optional<kodarashi::fakes::VirtualController> pad;
+    if (virtualPad) pad.emplace();
     // A second to settle (the controller taken up), then the measure.
     double start = 0;
     QTimer::singleShot(1000, [&] { start = CpuSeconds(); });
