@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -486,6 +487,95 @@ TEST(Pictures, TheTitlesLetteringHasSingleCornerPixelsAndOpenCounters) {
         }
     }
     EXPECT_GE(counters, 4) << "the o, the d and the two a";
+}
+
+// The K's arm once stepped 2, 2, 2, 1, 1, 2, 1, 1 down its edge: a kink wherever a longer step
+// sits among shorter ones. The outline, followed row by row down the letters' sides and column by
+// column along their tops and bottoms, steps in runs of pixels. Along each stretch that runs one
+// way, a curve's steps may shorten toward its middle and lengthen toward its flat ends, and a
+// diagonal keeps one rhythm; steps are taken in neighbouring pairs, so that 2, 1, 2, 1 reads as
+// even. A pair longer than the pairs either side is a kink. Runs of five or more are the stems'
+// straight edges and the curves' flat tops, where one pixel more or less does not show.
+TEST(Pictures, TheTitlesLetteringStepsEvenlyAlongItsCurvesAndDiagonals) {
+    if (Bytes("title").isEmpty()) GTEST_SKIP() << "no title picture yet";
+    const QImage title = TitleImage();
+    const int bottom = LetteringBottom(title);
+    ASSERT_LT(bottom, title.height());
+    const QRect lettering(0, 0, title.width(), bottom);
+    const auto ink = [&](QPoint p) { return lettering.contains(p) && title.pixel(p) != qRgb(255, 255, 255); };
+    struct Run {
+        int at, length, from;  // where the edge lies across the scan, how many lines it stays, its first line
+    };
+    std::vector<std::string> kinks;
+    for (const bool down : {true, false}) {
+        // Down the sides each row is a line and the edge a column; along the tops, the other way.
+        const int lines = down ? bottom : title.width(), across = down ? title.width() : bottom;
+        const auto point = [&](int line, int at) { return down ? QPoint(at, line) : QPoint(line, at); };
+        for (const int side : {-1, 1}) {
+            std::vector<std::vector<int>> edges(static_cast<std::size_t>(lines));
+            for (int line = 0; line < lines; ++line)
+                for (int at = 0; at < across; ++at)
+                    if (ink(point(line, at)) && !ink(point(line, at + side))) edges[line].push_back(at);
+            std::vector<std::set<int>> used(static_cast<std::size_t>(lines));
+            for (int start = 0; start < lines; ++start) {
+                for (const int first : edges[start]) {
+                    if (!used[start].insert(first).second) continue;
+                    // Follow the edge while exactly one edge in the next line lies beside it.
+                    std::vector<Run> runs{{first, 1, start}};
+                    for (int line = start + 1; line < lines; ++line) {
+                        const int last = runs.back().at;
+                        std::vector<int> next;
+                        for (const int at : edges[line])
+                            if (std::abs(at - last) <= 1 && !used[line].count(at)) next.push_back(at);
+                        if (next.size() != 1) break;
+                        used[line].insert(next[0]);
+                        if (next[0] == last)
+                            ++runs.back().length;
+                        else
+                            runs.push_back({next[0], 1, line});
+                    }
+                    // The first and last runs are cut short where the edge leaves this scan.
+                    std::vector<Run> stretch;
+                    const auto check = [&] {
+                        std::vector<std::pair<int, const Run*>> pairs;  // plateaus of equal pairs merged
+                        for (std::size_t i = 0; i + 1 < stretch.size(); ++i) {
+                            const int pair = stretch[i].length + stretch[i + 1].length;
+                            if (pairs.empty() || pairs.back().first != pair) pairs.emplace_back(pair, &stretch[i]);
+                        }
+                        for (std::size_t i = 1; i + 1 < pairs.size(); ++i) {
+                            if (pairs[i].first <= pairs[i - 1].first || pairs[i].first <= pairs[i + 1].first) continue;
+                            std::string steps;
+                            for (const Run& run : stretch) steps += " " + std::to_string(run.length);
+                            const QPoint p = point(pairs[i].second->from, pairs[i].second->at);
+                            kinks.push_back(std::to_string(p.x()) + ", " + std::to_string(p.y()) + " (steps" + steps +
+                                            ")");
+                            break;
+                        }
+                        stretch.clear();
+                    };
+                    for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+                        const Run& run = runs[i];
+                        if (run.length >= 5) {
+                            check();
+                            continue;
+                        }
+                        // Where the edge turns back, its outermost run ends one stretch and starts the next.
+                        if (stretch.size() >= 2 &&
+                            (run.at - stretch.back().at) != (stretch.back().at - stretch.end()[-2].at)) {
+                            const Run turn = stretch.back();
+                            check();
+                            stretch.push_back(turn);
+                        }
+                        stretch.push_back(run);
+                    }
+                    check();
+                }
+            }
+        }
+    }
+    std::string list;
+    for (const std::string& kink : kinks) list += "\n  at " + kink;
+    EXPECT_TRUE(kinks.empty()) << kinks.size() << " kinks in the lettering's outline:" << list;
 }
 
 // With only deep water and one light blue, the foam dashes off the coast read as stray marks. The
