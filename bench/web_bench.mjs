@@ -6,7 +6,10 @@
 //    the first game frame (the click sent as soon as the page takes it) against the bare page taken
 //    through the same steps and the same click; target at most 1.5x unthrottled; the same again
 //    with the CPU slowed four times and on a slow 4G network (562.5 ms latency, 1.44 Mbit/s down,
-//    675 kbit/s up, DevTools' preset), where the first game frame's target is at most 2x;
+//    675 kbit/s up, DevTools' preset); the first game frame's targets are at most 1.3x unthrottled,
+//    1.6x with the CPU slowed and 2x on the slow network; then where the page's time goes, from the
+//    marks its start leaves on the timeline (kodarashi: ...) and the browser's own: parsed, first
+//    paint, the program unpacked and compiled, the module started, the pictures decoded, the click;
 // 2. bytes on the wire for a first visit, gzipped, the soundfont and synthesizer included (after
 //    the first key); target at most 1.5 MB;
 // 3. key to painted frame (the key's event time to the next animation frame after it) against
@@ -100,8 +103,18 @@ async function load(context, url, { game, profile }) {
             return true;
         }
         : async () => true);
+    const steps = game ? await page.evaluate(() => {
+        const at = {};
+        const [navigation] = performance.getEntriesByType("navigation");
+        if (navigation) at["page parsed"] = navigation.domInteractive;
+        for (const entry of performance.getEntriesByType("paint")) if (entry.name === "first-contentful-paint") at["first paint"] = entry.startTime;
+        for (const entry of performance.getEntriesByType("mark")) {
+            if (entry.name.startsWith("kodarashi: ")) at[entry.name.slice(11)] ??= entry.startTime;
+        }
+        return at;
+    }) : {};
     await page.close();
-    return { title, frame };
+    return { title, frame, steps: { ...steps, "first game frame": frame } };
 }
 
 async function keyToFrame(context, url, { game }) {
@@ -179,7 +192,7 @@ try {
         const floor = median(loads.bare.map((l) => l.title));
         const clickFloor = median(loads.bare.map((l) => l.frame));
         const unthrottled = profile.name === "unthrottled";
-        const target = unthrottled ? "at most 1.5x" : profile.network ? "at most 2x" : "none";
+        const target = unthrottled ? "at most 1.3x" : profile.network ? "at most 2x" : "at most 1.6x";
         rows.push(
             [`load to the first painted title pane, ${profile.name}`, ms(title), ms(floor), title / floor, unthrottled ? "at most 1.5x" : "none"],
             [`load to the first game frame, the click included, ${profile.name}`, ms(frame), ms(clickFloor), frame / clickFloor, target],
@@ -193,6 +206,34 @@ try {
         console.log(`| ${name} | ${a} | ${b} | ${ratio.toFixed(2)}x | ${target} |`);
     }
     console.log(`| bytes on the wire, first visit, gzipped | ${(bytes / 1e6).toFixed(3)} MB | | | at most 1.5 MB |`);
+
+    // Where the time goes: each step's median time from the navigation's start, and since the
+    // step before it.
+    const steps = [
+        ["page parsed", "the page parsed, its scripts in the head run"],
+        ["first paint", "the first paint"],
+        ["program unpacked", "the program's copy unpacked (gunzip)"],
+        ["program compiled", "the program compiled (off the main thread)"],
+        ["title shown", "the title a frame on screen"],
+        ["module and tunes in", "the module instantiated, the tunes unpacked"],
+        ["clicks taken", "the core started: clicks taken"],
+        ["pictures decoded", "the picture sheet decoded"],
+        ["title click", "the click reaches the page"],
+        ["title click done", "the click handled (the game pane filled)"],
+        ["first game frame", "the game's first frame painted"],
+    ];
+    console.log();
+    console.log(`| where the page's time goes, ms from the start (since the step before) | ${profiles.map(({ profile }) => profile.name).join(" | ")} |`);
+    console.log(`|---|${profiles.map(() => "---:").join("|")}|`);
+    let before = profiles.map(() => 0);
+    for (const [key, name] of steps) {
+        const at = profiles.map(({ loads }) => {
+            const times = loads.game.map((l) => l.steps[key]).filter((t) => typeof t === "number");
+            return times.length ? median(times) : NaN;
+        });
+        console.log(`| ${name} | ${at.map((t, i) => (Number.isNaN(t) ? "—" : `${t.toFixed(0)} (${(t - before[i]).toFixed(0)})`)).join(" | ")} |`);
+        before = at.map((t, i) => (Number.isNaN(t) ? before[i] : t));
+    }
 } finally {
     await browser.close();
     await server.close();

@@ -24,15 +24,16 @@
         return bytes;
     }
 
-    // The title pane's face, in the page just before this script: handed to the browser as a
-    // file of its own (a blob), which it unpacks off the main thread as it does a fetched face,
-    // where a face in the stylesheet would hold up the title's first layout. From the site when
-    // the page has no copy. The caption stays hidden until the face is in.
+    // The title pane's face, in the page just before this script, handed to the browser as its
+    // bytes: a face in the stylesheet would hold up the title's first layout, and one made a file
+    // of its own (a blob) went through the browser's own process first, which cost more than
+    // reading the small face here. From the site when the page has no copy. The caption stays
+    // hidden until the face is in.
     const kTitleFace = "fonts/ComicNeue-Regular.otf";
     let titleFace = `url("${kTitleFace}")`;
     try {
         const copy = document.querySelector(`script[type="application/octet-stream"][data-file="${kTitleFace}"]`);
-        if (copy) titleFace = `url("${URL.createObjectURL(new Blob([fromBase64(copy.textContent.trim())], { type: "font/otf" }))}")`;
+        if (copy) titleFace = fromBase64(copy.textContent.trim());
     } catch {
         // the site's file, then
     }
@@ -68,11 +69,16 @@
     // All copies are unpacked at the first ask, side by side: the site's list names the tunes and
     // the sheet, which are then well on their way.
     let copies = null;
+    // Written straight into the decompressor: by way of a Blob, each copy's bytes made a round
+    // trip through the browser's own process, which took most of the start on a slow phone.
     function unpack(block) {
         try {
             const packed = fromBase64(block.textContent.trim());
-            const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
-            return new Response(unpacked).arrayBuffer().catch(() => null);
+            const gunzip = new DecompressionStream("gzip");
+            const writer = gunzip.writable.getWriter();
+            writer.write(packed).catch(() => {});
+            writer.close().catch(() => {});
+            return new Response(gunzip.readable).arrayBuffer().catch(() => null);
         } catch {
             return Promise.resolve(null);
         }

@@ -35,16 +35,23 @@ export class GamePane {
     // The log's lines end in CR LF; the page shows line feeds.
     setLogText(text) {
         this.log.textContent = text.replaceAll('\r', '');
-        this.log.scrollTop = 0;
+        this.scrollLog(false);
     }
 
     // Only the new end reaches the page: re-sending the log whole per line would grow without bound.
     addToLogText(text) {
         this.log.append(document.createTextNode(text.replaceAll('\r', '')));
-        this.log.scrollTop = 0;
+        this.scrollLog(false);
     }
 
-    putLogCaret(atEnd) { this.log.scrollTop = atEnd ? this.log.scrollHeight : 0; }
+    putLogCaret(atEnd) { this.scrollLog(atEnd); }
+
+    // A hidden log has no scroll position (it shows from its top), and setting one would lay the
+    // page out: at the title's click the log is written before its pane shows.
+    scrollLog(atEnd) {
+        if (this.pane.hidden) return;
+        this.log.scrollTop = atEnd ? this.log.scrollHeight : 0;
+    }
 
     paintSquare(dx, dy, id) {
         const picture = this.pictures[id];

@@ -20,6 +20,9 @@ const boot = globalThis.kodarashiBoot;
 if (!boot) throw new Error("boot.js did not run");
 boot.begun = true;
 
+// The start's steps on the page's timeline, for the benchmark's profile of where the time goes.
+const mark = (step) => performance.mark?.(`kodarashi: ${step}`);
+
 // The time runs on under the help: it stands where it hides least of the view and the countdown,
 // at the window's top or bottom, or down its left or right side.
 function placeHelp(panel) {
@@ -102,6 +105,16 @@ startFullscreen();
 const scaler = new Scaler({ splash, frmMain, controls, touchPad, hasTouch });
 scaler.watch();
 const layout = scaler.layout;
+// The title's click shows one pane and removes the other in one go: laid out once, after both.
+let layoutAsked = false;
+function layoutSoon() {
+    if (layoutAsked) return;
+    layoutAsked = true;
+    queueMicrotask(() => {
+        layoutAsked = false;
+        layout();
+    });
+}
 startHelp();
 
 // --- the site's files ---
@@ -163,35 +176,47 @@ function loadPictures(site) {
     return loads;
 }
 
-// The title pane is the page's first paint: its picture and caption font on screen for two frames
+// The title pane is the page's first paint: its picture and caption font on screen for a frame
 // before the module's start holds the main thread (the page's first frames come slowly; a hidden
-// page paints none, hence the timeout). The module's program, the site's list of files, its tunes
-// and its picture sheet are in the page already; they are unpacked after this.
+// page paints none, hence the timeout): a timer set in the frame's callback runs once it is drawn.
+// The module's program, the site's list of files, its tunes and its picture sheet are in the page
+// already; they are unpacked as this waits.
 async function titleShown() {
     const image = document.getElementById("TitlePicture");
     await boot.within(Promise.all([image.decode().catch(() => {}), document.fonts.ready]), null, 1000);
     await new Promise((resolve) => {
-        requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0)));
+        requestAnimationFrame(() => setTimeout(resolve, 0));
         setTimeout(resolve, 200);
     });
 }
 
 // The module's code comes from the bytes boot.js fetched and checked, not from a fetch of its own.
+// It compiles off the main thread while the title paints; only its unpacking runs here.
+const program = boot.wasm.then((bytes) => {
+    if (!bytes) return null;
+    mark("program unpacked");
+    return WebAssembly.compile(bytes).then((module) => {
+        mark("program compiled");
+        return module;
+    });
+}).catch(() => null);
 function instantiateWasm(imports, receive) {
-    boot.wasm
-        .then((bytes) => {
-            if (!bytes) throw new Error("no program");
-            return WebAssembly.instantiate(bytes, imports);
+    program
+        .then((module) => {
+            if (!module) throw new Error("no program");
+            return WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
         })
-        .then(({ instance, module }) => receive(instance, module))
         .catch(() => boot.fail("its program did not load"));
     return {};
 }
 
+// The site's list, tunes and picture sheet unpack and decode beside the program.
+const siteLoading = siteFiles();
 await titleShown();
+mark("title shown");
 const sound = new Sound(boot);
 const modulePromise = createKodarashi({ kodarashiSound: sound, instantiateWasm });
-const site = await siteFiles();
+const site = await siteLoading;
 const pictureLoads = loadPictures(site);
 // The soundfont (half a megabyte) and the synthesizer wait until the game can take its first
 // click and the game pane's faces are in, so they never hold up what that click shows.
@@ -201,6 +226,7 @@ sound.useSoundfont(site.soundfont, new Promise((resolve) => {
     soundMayLoad = resolve;
 }));
 const [m, tunes] = await Promise.all([modulePromise, site.tunes]);
+mark("module and tunes in");
 
 // The tunes go on the module's shelf, in the folder its play commands name.
 for (const [name, bytes] of tunes) {
@@ -230,7 +256,10 @@ const picturesLoaded = Promise.all(
             pictures[id] = picture;
         });
     }),
-).then(() => pane.paintView());
+).then(() => {
+    mark("pictures decoded");
+    pane.paintView();
+});
 
 // The title window's load: the title tune is asked for (it sounds from the first gesture on).
 m._kd_title_load();
@@ -246,6 +275,9 @@ const gameFontsLoaded = picturesLoaded.then(() => Promise.allSettled(windowLayou
 })));
 
 // --- events ---
+
+// How long the title stands unclicked before the sound and the offline copy load anyway.
+const kQuietTitleMs = 1500;
 
 let started = false;
 
@@ -265,7 +297,7 @@ m.kodarashiWindows = {
     load: (name) => {
         if (name !== 'FrmMain') return;
         scaler.shown = frmMain;
-        pane.onShow = layout;
+        pane.onShow = layoutSoon;
         pane.load();
     },
     show: (name) => {
@@ -276,15 +308,18 @@ m.kodarashiWindows = {
     },
     unload: (name) => {
         panes[name].remove();
-        layout();
+        layoutSoon();
     },
 };
 
 function titleClick() {
     if (started) return;
     started = true;
+    mark("title click");
     gesture();
     m._kd_title_click();
+    mark("title click done");
+    picturesLoaded.then(() => requestAnimationFrame(() => setTimeout(firstFrameShown, 0)));
 }
 
 listenForKeys({
@@ -384,12 +419,22 @@ globalThis.kodarashi = {
 // The site is kept for offline play once the game has what its first frames need, so the copy
 // never competes with them on a slow network.
 // Its code is fetched only then too: one request less among the first frame's.
+// Both wait, too, for the game's first frame, or for a title that has stood a while unclicked: on a
+// slow phone, the soundfont's check and the copy's start once held up the frame of a quick click.
 let offline = null;
-gameFontsLoaded.then(() => {
+let firstFrameShown;
+const firstFrameOrPause = new Promise((resolve) => {
+    firstFrameShown = resolve;
+    setTimeout(resolve, kQuietTitleMs);
+});
+gameFontsLoaded.then(() => firstFrameOrPause).then(() => {
     soundMayLoad();
     import("./offline.js").then((module) => {
         offline = module;
         offline.startOffline(() => sound.on && sound.available);
     }, () => {});
 });
-if (boot.ready(titleClick)) document.documentElement.dataset.ready = "true";
+if (boot.ready(titleClick)) {
+    mark("clicks taken");
+    document.documentElement.dataset.ready = "true";
+}

@@ -125,6 +125,7 @@ export function arrange(vw, vh, dpr, sizes, grow = (c) => c) {
 // tab's first ratio is kept for its reloads). Moving the window to a finer screen counts as zoom
 // too, which at most makes the game fill the window.
 function browserZoom(dpr) {
+    if (browserZoom.first) return dpr / browserZoom.first;
     let first = null;
     try {
         first = Number(sessionStorage.getItem("kodarashi.firstPixelRatio")) || null;
