@@ -77,7 +77,7 @@ const importmap = `{"integrity": {\n${integrity}\n}}`;
 replaceOnce('<script type="importmap">{"integrity": {}}</script>', `<script type="importmap">${importmap}</script>`);
 
 const scripts = [importmap, reporter, boot, app].map((text) => `'${hash("sha384", text)}'`).join(" ");
-const csp = `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ${scripts}; style-src 'self' '${hash("sha384", style)}'; font-src 'self' blob:; img-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'none'`;
+const csp = `default-src 'self'; script-src 'self' 'wasm-unsafe-eval' ${scripts}; style-src 'self' '${hash("sha384", style)}'; font-src 'self'; img-src 'self' blob:; object-src 'none'; base-uri 'none'; form-action 'none'`;
 replaceOnce("{{csp}}", csp);
 
 writeFileSync(path.join(site, "index.html"), html);

@@ -586,10 +586,10 @@ describe("the page's start", () => {
         const page = await open(t, { init: audioTap, context: { hasTouch: true } });
         const policy = await page.getAttribute('meta[http-equiv="Content-Security-Policy"]', "content");
         // The page's own inline scripts (report.js, the import map, boot.js, the modules) and style
-        // by their hashes; the title's face from the page's copy as a blob.
+        // by their hashes; the faces are handed over as bytes, so fonts come from the site alone.
         assert.match(policy, /script-src 'self' 'wasm-unsafe-eval'( 'sha384-[A-Za-z0-9+/=]+'){4};/);
         assert.match(policy, /style-src 'self' 'sha384-[A-Za-z0-9+/=]+';/);
-        assert.match(policy, /font-src 'self' blob:;/);
+        assert.match(policy, /font-src 'self';/);
         assert.doesNotMatch(policy, /'unsafe-inline'|'unsafe-eval'|data:|\*/);
         await ready(page);
         await page.tap("#TitlePicture");
