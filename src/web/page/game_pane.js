@@ -22,6 +22,7 @@ export class GamePane {
             Timer2: [layout.ticks.timer2, () => this.m._kd_timer2()],
         };
         this.onShow = () => {};
+        this.logAtEnd = undefined;  // where the log's scroll goes at the end of this task
     }
 
     // The pane's load, at the title's click: its timers run as the core's controls hold them.
@@ -46,11 +47,17 @@ export class GamePane {
 
     putLogCaret(atEnd) { this.scrollLog(atEnd); }
 
-    // A hidden log has no scroll position (it shows from its top), and setting one would lay the
-    // page out: at the title's click the log is written before its pane shows.
+    // Set once, at the end of the task that wrote the log: each setting lays the page out, and a
+    // new game writes the log three times as its pane first shows.
     scrollLog(atEnd) {
-        if (this.pane.hidden) return;
-        this.log.scrollTop = atEnd ? this.log.scrollHeight : 0;
+        const asked = this.logAtEnd !== undefined;
+        this.logAtEnd = atEnd;
+        if (asked) return;
+        queueMicrotask(() => {
+            const end = this.logAtEnd;
+            this.logAtEnd = undefined;
+            this.log.scrollTop = end ? this.log.scrollHeight : 0;
+        });
     }
 
     paintSquare(dx, dy, id) {

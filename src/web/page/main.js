@@ -119,6 +119,11 @@ startHelp();
 
 // --- the site's files ---
 
+// How long the title stands unclicked, its pictures in, before the game pane's faces load anyway,
+// and before the sound and the offline copy do.
+const kFacesAfterMs = 300;
+const kQuietTitleMs = 1500;
+
 function list(value) {
     return Array.isArray(value) ? value : [];
 }
@@ -264,9 +269,20 @@ const picturesLoaded = Promise.all(
 // The title window's load: the title tune is asked for (it sounds from the first gesture on).
 m._kd_title_load();
 
-// The game pane's faces load after its pictures. Each joins the page's fonts only once it has
-// loaded whole, so the game pane's text is never blank: until then it shows in the stand-in face.
-const gameFontsLoaded = picturesLoaded.then(() => Promise.allSettled(windowLayout.gameFaces.map(async ({ family, file, weight }) => {
+// What comes after the game's first frame, unless the title stands unclicked a while: on a slow
+// phone, the faces' unpacking, the soundfont's check and the offline copy's start each held up the
+// frame of a quick click.
+let firstFrameShown;
+const firstFrame = new Promise((resolve) => {
+    firstFrameShown = resolve;
+});
+const firstFrameOr = (ms) => Promise.race([firstFrame, new Promise((resolve) => setTimeout(resolve, ms))]);
+
+// The game pane's faces load after its pictures, and after the first frame or a moment of the
+// title (they are then in well before most players click). Each joins the page's fonts only once
+// it has loaded whole, so the game pane's text is never blank: until then it shows in the stand-in
+// face.
+const gameFontsLoaded = picturesLoaded.then(() => firstFrameOr(kFacesAfterMs)).then(() => Promise.allSettled(windowLayout.gameFaces.map(async ({ family, file, weight }) => {
     const bytes = await boot.bytes(file);
     if (!bytes) return;
     const face = new FontFace(family, bytes, { weight });
@@ -276,8 +292,6 @@ const gameFontsLoaded = picturesLoaded.then(() => Promise.allSettled(windowLayou
 
 // --- events ---
 
-// How long the title stands unclicked before the sound and the offline copy load anyway.
-const kQuietTitleMs = 1500;
 
 let started = false;
 
@@ -419,15 +433,9 @@ globalThis.kodarashi = {
 // The site is kept for offline play once the game has what its first frames need, so the copy
 // never competes with them on a slow network.
 // Its code is fetched only then too: one request less among the first frame's.
-// Both wait, too, for the game's first frame, or for a title that has stood a while unclicked: on a
-// slow phone, the soundfont's check and the copy's start once held up the frame of a quick click.
+// Both wait, too, for the game's first frame, or for a title that has stood a while unclicked.
 let offline = null;
-let firstFrameShown;
-const firstFrameOrPause = new Promise((resolve) => {
-    firstFrameShown = resolve;
-    setTimeout(resolve, kQuietTitleMs);
-});
-gameFontsLoaded.then(() => firstFrameOrPause).then(() => {
+gameFontsLoaded.then(() => firstFrameOr(kQuietTitleMs)).then(() => {
     soundMayLoad();
     import("./offline.js").then((module) => {
         offline = module;
