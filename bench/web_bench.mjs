@@ -25,7 +25,7 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const site = process.argv[2] || path.join(repo, "build-web/site");
 // Each profile's loads: fewer where a load takes seconds.
 const kProfiles = [
-    { name: "unthrottled", loads: 9 },
+    { name: "unthrottled", loads: 15 },
     { name: "CPU x4", loads: 5, cpu: 4 },
     { name: "slow 4G", loads: 3, network: { latency: 562.5, downloadThroughput: 1.44e6 / 8, uploadThroughput: 675e3 / 8 } },
 ];

@@ -23,9 +23,11 @@ foreach(target kodarashi_core kodarashi_web_sound kodarashi_module)
 endforeach()
 target_link_options(kodarashi_module PRIVATE -flto)
 set_target_properties(kodarashi_module PROPERTIES OUTPUT_NAME kodarashi RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/module)
+# The game needs well under a megabyte of heap (memory grows if a long log wants more): the usual
+# 16 MB start made the browser collect its garbage during the first game frame's start.
 target_link_options(kodarashi_module PRIVATE
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createKodarashi -sENVIRONMENT=web
-  -Oz -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free
+  -Oz -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=2MB -sTOTAL_STACK=1MB -sFILESYSTEM=0 -sEXPORTED_FUNCTIONS=_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8)
 
 # The site: page, module, pictures, tunes, soundfont, synthesizer, fonts and their licences.
