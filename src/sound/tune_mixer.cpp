@@ -66,7 +66,8 @@ void TuneMixer::DropFades() {
 
 bool TuneMixer::FadeAll() {
     const std::unique_lock lock = LockFromWorker();
-    if (mixing_.empty()) return false;
+    // A stopped tune's fade still to be mixed is sound in the mix too: the close waits for it.
+    if (mixing_.empty() && aheadAt_ == aheadLeft_.size()) return false;
     for (Mixed& m : mixing_) {
         if (m.fadeFramesLeft < 0) m.fadeFramesLeft = kFadeFrames;
     }

@@ -41,7 +41,8 @@ public:
     bool FadesPlaying();
     // A fade that no output will mix (the output gone) is let go.
     void DropFades();
-    // Every synthesizer not yet fading starts its fade; false when none is in the mix.
+    // Every synthesizer not yet fading starts its fade; false when nothing is in the mix, neither
+    // a synthesizer nor a fade of Fade's.
     bool FadeAll();
     // Every fade has been mixed.
     bool AllFaded();

@@ -109,7 +109,11 @@ TEST_F(TuneMixerTest, AFadeBegunWhileAnotherPlaysAddsToItsRest) {
     EXPECT_TRUE(mixer_.AllFaded());
     mixer_.Add(Handle(a));
     mixer_.Fade(Handle(a));
+    // A close right after a stop once found nothing in the mix and cut the fade off.
+    EXPECT_TRUE(mixer_.FadeAll()) << "the fade alone is in the mix";
+    EXPECT_FALSE(mixer_.AllFaded());
     mixer_.DropFades();
+    EXPECT_TRUE(mixer_.AllFaded());
     EXPECT_FALSE(mixer_.FadesPlaying());
     EXPECT_EQ(Render(4), std::vector<float>(4, 0.0f)) << "a dropped fade is not heard";
 }
