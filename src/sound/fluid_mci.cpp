@@ -155,7 +155,7 @@ struct FluidMci::Impl final : TunePlayer, WorkerTasks {
         device.Close();  // until the first tune: the start only had to learn whether a device exists
     }
 
-    bool Sounding() override { return !tunes.empty() || !fading.empty(); }
+    bool Sounding() override { return !tunes.empty() || mixer.FadesPlaying(); }
 
     void Handle(TuneCommand& command) override {
         Guarded([&] {
@@ -215,8 +215,10 @@ struct FluidMci::Impl final : TunePlayer, WorkerTasks {
         tunes.push_back(std::move(tune));
     }
 
-    // The tune fades out in the mix and is retired once it has (Reap). A "play" of it from now on
-    // starts it afresh, beside the fading one.
+    // The tune's fade is rendered at once and goes on in the mix without it, so it is retired
+    // now: the next tune's synthesizer, made right after, reuses its memory, where two whole
+    // synthesizers side by side (some 2 MB each) were the game's peak of memory. A "play" of it
+    // from now on starts it afresh, beside the fade.
     void StopTunes(const std::vector<std::string>& keys) {
         for (auto it = tunes.begin(); it != tunes.end();) {
             if (std::find(keys.begin(), keys.end(), (*it)->key) == keys.end()) {
@@ -224,7 +226,7 @@ struct FluidMci::Impl final : TunePlayer, WorkerTasks {
                 continue;
             }
             mixer.Fade((*it)->synth);
-            fading.push_back(std::move(*it));
+            Retire(**it);
             it = tunes.erase(it);
         }
     }
@@ -236,12 +238,7 @@ struct FluidMci::Impl final : TunePlayer, WorkerTasks {
             return true;
         });
         // With an output expected but none open, nothing would ever mix the rest of a fade.
-        const bool unmixed = options.audioOutput && !device.IsOpen();
-        std::erase_if(fading, [&](const std::unique_ptr<Tune>& tune) {
-            if (!mixer.Faded(tune->synth) && !unmixed && !HasEnded(*fl, *tune)) return false;
-            Retire(*tune);
-            return true;
-        });
+        if (options.audioOutput && !device.IsOpen()) mixer.DropFades();
     }
 
     // Out of the mix first: once the audio thread can no longer reach the synthesizer, its player
@@ -261,11 +258,9 @@ struct FluidMci::Impl final : TunePlayer, WorkerTasks {
         device.FadeOut(kCloseFadeBound);
         device.Close();
         mixer.Clear();
-        for (auto* list : {&tunes, &fading}) {
-            for (auto& tune : *list) fl->delete_fluid_player(tune->player);
-            for (auto& tune : *list) fl->delete_fluid_synth(tune->synth);
-            list->clear();
-        }
+        for (auto& tune : tunes) fl->delete_fluid_player(tune->player);
+        for (auto& tune : tunes) fl->delete_fluid_synth(tune->synth);
+        tunes.clear();
         if (settings != nullptr) fl->delete_fluid_settings(settings);
         settings = nullptr;
     }
@@ -281,7 +276,6 @@ struct FluidMci::Impl final : TunePlayer, WorkerTasks {
     const FluidApi* fl = nullptr;
     fluid_settings_t* settings = nullptr;
     std::vector<std::unique_ptr<Tune>> tunes;
-    std::vector<std::unique_ptr<Tune>> fading;  // stopped, still fading out in the mix
 };
 
 FluidMci::FluidMci(FluidMciOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {

@@ -52,8 +52,8 @@ struct FluidMciOptions {
     // reach (which sound the same; for comparing the two).
     bool trimSoundfont = true;
     // The tunes one cut of the soundfont is made for, loaded by every tune whose notes it holds:
-    // the samples of one cut are held once however many tunes sound from it (a tune still
-    // fading as the next one loads, say), where a cut of each tune's own would hold them twice.
+    // the samples of one cut are held once however many tunes sound from it (where more than
+    // one tune sounds at a time), where a cut of each tune's own would hold them twice.
     // Files that do not read as tunes are left out.
     std::vector<std::filesystem::path> sharedCutTunes;
     // How the desktop's volume mixer lists the game's stream, in the sound server's property-list
@@ -97,10 +97,10 @@ struct FluidMciOptions {
 //  - While tunes sound, an output that goes away (its driver reports an error, or its audio
 //    thread stops asking for sound for a second) is opened again at once and then every
 //    quarter second until it opens; the tunes go on from where they were.
-// Each sounding or fading tune has a synthesizer of its own, holding only the soundfont's
-// zones and samples that the tune's notes reach (or those of the shared cut, when it holds
-// them); tunes that load the same cut of the same file (a tune fading as the next one loads)
-// share its samples.
+// Each sounding tune has a synthesizer of its own, holding only the soundfont's zones and
+// samples that the tune's notes reach (or those of the shared cut, when it holds them); tunes
+// that load the same cut of the same file share its samples. A stopped tune's fade is rendered
+// as it stops and mixed without its synthesizer, which goes at once (tune_mixer.h).
 // Nothing is ever printed: the libraries' loggers are silenced process-wide.
 // FluidSynth itself is loaded by the worker (see fluid_api.h).
 //

@@ -36,18 +36,38 @@ void TuneMixer::Remove(fluid_synth_t* synth) {
 
 void TuneMixer::Fade(fluid_synth_t* synth) {
     const std::unique_lock lock = LockFromWorker();
-    if (const auto mixed = Find(synth); mixed != mixing_.end()) mixed->fadeFramesLeft = kFadeFrames;
+    const auto mixed = Find(synth);
+    if (mixed == mixing_.end()) return;
+    if (mixed->fadeFramesLeft < 0) mixed->fadeFramesLeft = kFadeFrames;
+    const auto frames = static_cast<std::size_t>(mixed->fadeFramesLeft);
+    // The mixed part goes first, so the rest and the new fade both start at the next frame.
+    aheadLeft_.erase(aheadLeft_.begin(), aheadLeft_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
+    aheadRight_.erase(aheadRight_.begin(), aheadRight_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
+    aheadAt_ = 0;
+    if (aheadLeft_.size() < frames) {
+        aheadLeft_.resize(frames, 0.0f);
+        aheadRight_.resize(frames, 0.0f);
+    }
+    MixFading(*mixed, mixed->fadeFramesLeft, aheadLeft_.data(), aheadRight_.data());
+    mixing_.erase(mixed);
 }
 
-bool TuneMixer::Faded(fluid_synth_t* synth) {
+bool TuneMixer::FadesPlaying() {
     const std::unique_lock lock = LockFromWorker();
-    const auto mixed = Find(synth);
-    return mixed == mixing_.end() || mixed->fadeFramesLeft == 0;
+    return aheadAt_ < aheadLeft_.size();
+}
+
+void TuneMixer::DropFades() {
+    const std::unique_lock lock = LockFromWorker();
+    aheadLeft_.clear();
+    aheadRight_.clear();
+    aheadAt_ = 0;
 }
 
 bool TuneMixer::FadeAll() {
     const std::unique_lock lock = LockFromWorker();
-    if (mixing_.empty()) return false;
+    // A stopped tune's fade still to be mixed is sound in the mix too: the close waits for it.
+    if (mixing_.empty() && aheadAt_ == aheadLeft_.size()) return false;
     for (Mixed& m : mixing_) {
         if (m.fadeFramesLeft < 0) m.fadeFramesLeft = kFadeFrames;
     }
@@ -56,12 +76,16 @@ bool TuneMixer::FadeAll() {
 
 bool TuneMixer::AllFaded() {
     const std::unique_lock lock = LockFromWorker();
-    return std::all_of(mixing_.begin(), mixing_.end(), [](const Mixed& m) { return m.fadeFramesLeft == 0; });
+    return aheadAt_ == aheadLeft_.size() &&
+           std::all_of(mixing_.begin(), mixing_.end(), [](const Mixed& m) { return m.fadeFramesLeft == 0; });
 }
 
 void TuneMixer::Clear() {
     std::lock_guard lock(mutex_);
     mixing_.clear();
+    aheadLeft_.clear();
+    aheadRight_.clear();
+    aheadAt_ = 0;
 }
 
 void TuneMixer::Mix(int len, float* left, float* right) {
@@ -87,6 +111,18 @@ void TuneMixer::Render(std::span<float> left, std::span<float> right) {
 }
 
 void TuneMixer::MixLocked(int len, float* left, float* right) {
+    const std::size_t ahead = std::min(static_cast<std::size_t>(len), aheadLeft_.size() - aheadAt_);
+    for (std::size_t i = 0; i < ahead; ++i) {
+        left[i] += aheadLeft_[aheadAt_ + i];
+        right[i] += aheadRight_[aheadAt_ + i];
+    }
+    aheadAt_ += ahead;
+    // Emptied, but kept: the next fade fills the same memory.
+    if (aheadAt_ == aheadLeft_.size()) {
+        aheadLeft_.clear();
+        aheadRight_.clear();
+        aheadAt_ = 0;
+    }
     float* dry[2] = {left, right};
     float* effects[4] = {left, right, left, right};
     for (Mixed& mixed : mixing_) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -31,12 +32,19 @@ public:
     // Out of the mix: once this returns the audio thread no longer reaches the synthesizer.
     void Remove(fluid_synth_t* synth);
     // The synthesizer goes on a little under a gain falling in a straight line to nothing, then
-    // adds nothing more (cut off at a sample, its last level would jump to zero and click).
+    // adds nothing more (cut off at a sample, its last level would jump to zero and click). Its
+    // fade is rendered here and now, and mixed from the mix's next frame on as it would have been;
+    // the synthesizer leaves the mix at once and may be deleted, so that the next tune's
+    // synthesizer can take its memory instead of being made beside it.
     void Fade(fluid_synth_t* synth);
-    // Not in the mix, or its fade has run out.
-    bool Faded(fluid_synth_t* synth);
-    // Every synthesizer not yet fading starts its fade; false when none is in the mix.
+    // Some fade rendered by Fade has yet to be mixed.
+    bool FadesPlaying();
+    // A fade that no output will mix (the output gone) is let go.
+    void DropFades();
+    // Every synthesizer not yet fading starts its fade; false when nothing is in the mix, neither
+    // a synthesizer nor a fade of Fade's.
     bool FadeAll();
+    // Every fade has been mixed.
     bool AllFaded();
     void Clear();
 
@@ -71,9 +79,14 @@ private:
     std::atomic<bool> driven_{false};
     std::mutex mutex_;
     std::vector<Mixed> mixing_;
-    // A fading synthesizer's own sound before its gain is applied; the mixing thread's alone.
+    // A fading synthesizer's own sound before its gain is applied; used with mutex_ held.
     std::array<float, 512> fadeLeft_{};
     std::array<float, 512> fadeRight_{};
+    // The fades Fade rendered, summed, from the next frame to mix on; the first aheadAt_ frames
+    // have been mixed.
+    std::vector<float> aheadLeft_;
+    std::vector<float> aheadRight_;
+    std::size_t aheadAt_ = 0;
 };
 
 }  // namespace kodarashi

@@ -61,8 +61,6 @@ TEST_F(TuneMixerTest, SumsEverySynthesizerWithItsEffectsFoldedIntoBothChannels) 
     EXPECT_EQ(Render(3), std::vector<float>(3, 0.25f + 0.125f + 0.0625f + 0.5f));
     mixer_.Remove(Handle(a));
     EXPECT_EQ(Render(3), std::vector<float>(3, 0.5f));
-    EXPECT_TRUE(mixer_.Faded(Handle(a))) << "what is not in the mix counts as faded";
-    EXPECT_FALSE(mixer_.Faded(Handle(b)));
 }
 
 // A stop once cut the tune at a sample: its last level jumped to zero, an audible tick.
@@ -72,7 +70,11 @@ TEST_F(TuneMixerTest, AStoppedSynthesizerFallsInAStraightLineToNothingOverTheFad
     mixer_.Add(Handle(going));
     Render(100);
     mixer_.Fade(Handle(stopped));
-    EXPECT_FALSE(mixer_.Faded(Handle(stopped)));
+    // Rendered ahead, so the stopped synthesizer can be deleted before the next one is made.
+    EXPECT_EQ(stopped.frames, 100 + kFadeFrames);
+    EXPECT_TRUE(mixer_.FadesPlaying());
+    mixer_.Fade(Handle(stopped));
+    EXPECT_EQ(stopped.frames, 100 + kFadeFrames) << "out of the mix: no second fade";
     // In pieces that do not line up with the mixer's own buffer, as an audio thread asks.
     std::vector<float> faded;
     for (std::size_t piece : {1u, 300u, 777u, 2000u}) {
@@ -86,9 +88,34 @@ TEST_F(TuneMixerTest, AStoppedSynthesizerFallsInAStraightLineToNothingOverTheFad
         ASSERT_NEAR(faded[i], 0.5 + gain, 1e-6) << "frame " << i;
     }
     EXPECT_EQ(faded[0], 1.5f) << "the fade begins at the level the tune had";
-    EXPECT_TRUE(mixer_.Faded(Handle(stopped)));
+    EXPECT_FALSE(mixer_.FadesPlaying());
     EXPECT_EQ(stopped.frames, 100 + kFadeFrames) << "a faded synthesizer is no longer run";
     EXPECT_FALSE(mixer_.AllFaded());
+}
+
+// Two stops in the middle of a fade: each fade starts at the next frame, and they add up.
+TEST_F(TuneMixerTest, AFadeBegunWhileAnotherPlaysAddsToItsRest) {
+    FakeSynth a{1.0f}, b{1.0f};
+    mixer_.Add(Handle(a));
+    mixer_.Add(Handle(b));
+    mixer_.Fade(Handle(a));
+    Render(kFadeFrames / 2);
+    mixer_.Fade(Handle(b));
+    const std::vector<float> rest = Render(kFadeFrames + 10);
+    EXPECT_NEAR(rest[0], 0.5 + 1.0, 1e-4);
+    EXPECT_NEAR(rest[kFadeFrames / 2], 0.5, 1e-4);
+    EXPECT_EQ(rest[kFadeFrames - 1], 1.0f / kFadeFrames);
+    EXPECT_EQ(rest[kFadeFrames], 0.0f);
+    EXPECT_TRUE(mixer_.AllFaded());
+    mixer_.Add(Handle(a));
+    mixer_.Fade(Handle(a));
+    // A close right after a stop once found nothing in the mix and cut the fade off.
+    EXPECT_TRUE(mixer_.FadeAll()) << "the fade alone is in the mix";
+    EXPECT_FALSE(mixer_.AllFaded());
+    mixer_.DropFades();
+    EXPECT_TRUE(mixer_.AllFaded());
+    EXPECT_FALSE(mixer_.FadesPlaying());
+    EXPECT_EQ(Render(4), std::vector<float>(4, 0.0f)) << "a dropped fade is not heard";
 }
 
 TEST_F(TuneMixerTest, FadeAllFadesWhatIsNotFadingAlready) {
