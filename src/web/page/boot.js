@@ -25,10 +25,9 @@
     }
 
     // The title pane's face, in the page just before this script, handed to the browser as its
-    // bytes: a face in the stylesheet would hold up the title's first layout, and one made a file
-    // of its own (a blob) went through the browser's own process first, which cost more than
-    // reading the small face here. From the site when the page has no copy. The caption stays
-    // hidden until the face is in.
+    // bytes: a face in the stylesheet would hold up the title's first layout. As bytes it needs no
+    // file of its own (a blob, as fast), so the policy takes fonts from the site alone. From the
+    // site when the page has no copy. The caption stays hidden until the face is in.
     const kTitleFace = "fonts/ComicNeue-Regular.otf";
     let titleFace = `url("${kTitleFace}")`;
     try {
