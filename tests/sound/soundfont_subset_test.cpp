@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,18 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KODARASHI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KODARASHI_ASAN 1
+#endif
+#endif
+#ifdef KODARASHI_ASAN
+// The sanitizers' runtime has it; GCC ships no header that declares it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "sound/fluid_mci.h"
 #include "sound/midi_fixture.h"
@@ -477,18 +491,20 @@ TEST(HostileSoundfontTest, APipeInTheSoundfontsPlaceNeverBlocks) {
     EXPECT_LT((Heard{0, left, right}.Rms()), kSilent);
 }
 
-// The process's resident memory, in bytes.
-std::int64_t Resident() {
-    long pages = 0, resident = 0;
-    std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm == nullptr) return 0;
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-    return std::int64_t{resident} * ::sysconf(_SC_PAGESIZE);
+// The bytes the allocator has handed out and not had back, in every thread: what the program
+// holds, whether or not freed memory stays resident (the sanitizers keep it a while, so that a
+// sample freed and read again looked like a second copy).
+std::int64_t HeapInUse() {
+#ifdef KODARASHI_ASAN
+    return static_cast<std::int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+#endif
 }
 
-// Two tunes sounding from one large sample (the title tune fading as the world theme loads):
-// once held twice, a 2 GB soundfont cost 4 GB at the title's click.
+// A tune played as another stops, from one large sample (the title's click): once both held it,
+// a 2 GB soundfont cost 4 GB at the click.
 TEST(SharedCutTest, TunesSoundingFromOneCutHoldItsSamplesOnce) {
     constexpr std::uint32_t kLarge = 12u << 20;  // data points: 24 MB
     Soundfont font = Plain();
@@ -519,12 +535,12 @@ TEST(SharedCutTest, TunesSoundingFromOneCutHoldItsSamplesOnce) {
         ASSERT_EQ(mci.SendString("play " + first.string()), kMciOk);
         mci.WaitIdle();
         mci.RenderOffline(left, right);
-        const std::int64_t one = Resident();
+        const std::int64_t one = HeapInUse();
         mci.SendString("stop " + first.string());
         ASSERT_EQ(mci.SendString("play " + c.next->string()), kMciOk);
         mci.WaitIdle();
         mci.RenderOffline(left, right);
-        const std::int64_t rise = Resident() - one;
+        const std::int64_t rise = HeapInUse() - one;
         EXPECT_LT(rise, std::int64_t{kLarge}) << "the second tune added " << rise / 1024 << " kB";
     }
 }
