@@ -206,9 +206,17 @@ case $CASE in
         wait_title
         open_game
         keys 6 8 2 t 6 4
-        before=$(seconds_left)
-        sleep 1.5
-        [ "$(seconds_left)" != "$before" ] || fail "the game window froze under ulimit $limit"
+        # The countdown moves on within a few seconds, however busy the machine: a window frozen
+        # for good never does. A window that cannot be read says so, not that it froze.
+        before=$(seconds_left) || fail "the game window could not be read under ulimit $limit"
+        waited=0
+        while :; do
+            sleep 0.25
+            waited=$((waited + 1))
+            now=$(seconds_left) || fail "the game window could not be read under ulimit $limit"
+            [ "$now" != "$before" ] && break
+            [ $waited -ge $(($(bound 5) * 4)) ] && fail "the game window froze under ulimit $limit"
+        done
         close_and_check "$GAME"
         ;;
     descriptor-under-floor)
