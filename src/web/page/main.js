@@ -119,10 +119,9 @@ startHelp();
 
 // --- the site's files ---
 
-// How long the title stands unclicked, its pictures in, before the game pane's faces load anyway,
-// and before the sound and the offline copy do.
-const kFacesAfterMs = 300;
-const kQuietTitleMs = 1500;
+// How long the title stands unclicked, its pictures in, before the game pane's faces load anyway;
+// the sound and the offline copy wait as long again after the faces.
+const kTitleMomentMs = 300;
 
 function list(value) {
     return Array.isArray(value) ? value : [];
@@ -282,7 +281,7 @@ const firstFrameOr = (ms) => Promise.race([firstFrame, new Promise((resolve) => 
 // title (they are then in well before most players click). Each joins the page's fonts only once
 // it has loaded whole, so the game pane's text is never blank: until then it shows in the stand-in
 // face.
-const gameFontsLoaded = picturesLoaded.then(() => firstFrameOr(kFacesAfterMs)).then(() => Promise.allSettled(windowLayout.gameFaces.map(async ({ family, file, weight }) => {
+const gameFontsLoaded = picturesLoaded.then(() => firstFrameOr(kTitleMomentMs)).then(() => Promise.allSettled(windowLayout.gameFaces.map(async ({ family, file, weight }) => {
     const bytes = await boot.bytes(file);
     if (!bytes) return;
     const face = new FontFace(family, bytes, { weight });
@@ -291,7 +290,6 @@ const gameFontsLoaded = picturesLoaded.then(() => firstFrameOr(kFacesAfterMs)).t
 })));
 
 // --- events ---
-
 
 let started = false;
 
@@ -435,7 +433,7 @@ globalThis.kodarashi = {
 // Its code is fetched only then too: one request less among the first frame's.
 // Both wait, too, for the game's first frame, or for a title that has stood a while unclicked.
 let offline = null;
-gameFontsLoaded.then(() => firstFrameOr(kQuietTitleMs)).then(() => {
+gameFontsLoaded.then(() => firstFrameOr(kTitleMomentMs)).then(() => {
     soundMayLoad();
     import("./offline.js").then((module) => {
         offline = module;
