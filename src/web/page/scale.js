@@ -124,16 +124,18 @@ export function arrange(vw, vh, dpr, sizes, grow = (c) => c) {
 // The browser's zoom, as the device pixel ratio's change since the tab first opened the page (the
 // tab's first ratio is kept for its reloads). Moving the window to a finer screen counts as zoom
 // too, which at most makes the game fill the window.
+// The storage is read once a page: the first access is slow.
 function browserZoom(dpr) {
-    if (browserZoom.first) return dpr / browserZoom.first;
-    let first = null;
-    try {
-        first = Number(sessionStorage.getItem("kodarashi.firstPixelRatio")) || null;
-        if (first === null) sessionStorage.setItem("kodarashi.firstPixelRatio", String(dpr));
-    } catch {
-        // no storage: the ratio this page started with
+    if (!browserZoom.first) {
+        let first = null;
+        try {
+            first = Number(sessionStorage.getItem("kodarashi.firstPixelRatio")) || null;
+            if (first === null) sessionStorage.setItem("kodarashi.firstPixelRatio", String(dpr));
+        } catch {
+            // no storage: the ratio this page started with
+        }
+        browserZoom.first = first ?? dpr;
     }
-    browserZoom.first ??= first ?? dpr;
     return dpr / browserZoom.first;
 }
 
